@@ -1,0 +1,5 @@
+// Placeholder: the don't-process filters.
+#include "kvexeng.h"
+namespace kvex {
+void ProcDpLines(Run&, FileBk*, WkS*) {}
+}  // namespace kvex

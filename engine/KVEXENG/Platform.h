@@ -1,0 +1,109 @@
+// Operating-system services of the engine: byte-exact input files, the
+// buffered listing file, path and time helpers, and the shared command block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvex {
+
+// The given name made absolute against the current directory and normalised
+// ("." and ".." steps and repeated "/" removed); links are not resolved.
+std::string FullPath(const std::string& name);
+
+// True when the two names designate the same existing file (device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+
+// An input file opened read-only. Only regular files can be opened.
+class InFile {
+ public:
+  InFile() = default;
+  ~InFile() { Close(); }
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  bool Open(const std::string& name);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Reads up to n bytes; returns the count, 0 at the end, -1 on a read error.
+  long Read(void* buf, std::size_t n);
+  // Positions at byte offset 'at' from the start; false on failure.
+  bool Seek(long long at);
+  // The modification time as "(mm/dd/yy hh:mm) " (17 characters and a NUL)
+  // into out[18]; false (out left empty) when the status cannot be read.
+  bool ModTimeStamp(char out[18]) const;
+  void Close();
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The listing file: buffered writes, every failure remembered.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile() { Close(); }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  // Creates the file anew (truncating an existing one).
+  bool Create(const std::string& name);
+  // Opens an existing file for writing at its end; fails when it does not exist.
+  bool OpenAppend(const std::string& name);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Appends the bytes; a failure is remembered and reported by Failed().
+  void Write(const void* data, std::size_t n);
+  // Writes out the buffer; false when any write of the file failed.
+  bool Flush();
+  // Flushes and closes; false when any write or the close failed.
+  bool Close();
+  bool Failed() const { return failed_; }
+  const std::string& ErrorText() const { return error_; }
+
+ private:
+  static constexpr std::size_t BUFSIZE = 64 * 1024;  // bytes collected per write call
+  void Fail(const char* what, int err);
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string error_;
+  std::vector<char> buf_;
+};
+
+// The command block shared with the program that started the engine: a
+// memory file (memfd) inherited as a descriptor, mapped shared and writable.
+class CmdBlock {
+ public:
+  ~CmdBlock();
+  CmdBlock(const CmdBlock&) = delete;
+  CmdBlock& operator=(const CmdBlock&) = delete;
+
+  // Attaches to the block named by the decimal token after "adr=". Returns
+  // null and sets err when the token is not a number, names no open
+  // descriptor, or the descriptor is not a shared memory file of at least
+  // MINSIZE bytes.
+  static std::unique_ptr<CmdBlock> Attach(const std::string& token, std::string& err);
+  // The caller's side: a new block of 'size' bytes (at least MINSIZE) holding
+  // 'text' and a NUL; its descriptor is inherited by programs started later.
+  static std::unique_ptr<CmdBlock> Create(std::size_t size, const std::string& text);
+
+  // The NUL-terminated text in the block (at most size() - 1 characters).
+  std::string Text() const;
+  // Replaces the block's text; cut to fit, always NUL-terminated.
+  void SetText(const std::string& text);
+  std::size_t Size() const { return size_; }
+  int Fd() const { return fd_; }
+
+  static constexpr std::size_t MINSIZE = 94;
+
+ private:
+  CmdBlock() = default;
+  int fd_ = -1;
+  bool ownFd_ = false;
+  char* mem_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kvex

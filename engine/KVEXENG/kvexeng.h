@@ -1,0 +1,250 @@
+// Data model of the compare engine: the run-state record MS, the file record
+// FileBk, the line record WkS, and the Run object that holds one comparison.
+//
+// The records keep their historical field names and widths where the width is
+// observable (hashes, check values, line indexes); memory is owned by RAII
+// members so that a run leaves nothing behind on any path, and all state of a
+// comparison lives in one Run object so that many runs fit in one process.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena.h"
+#include "Platform.h"
+
+namespace kvex {
+
+// ---- Named limits and characters -------------------------------------------
+inline constexpr int MAXRDLNS = 8001;  // line records per file and section (8000 + end record)
+inline constexpr int MAXLINE = 1024;   // longest line in characters
+inline constexpr int MAXBUF = 32256;   // bytes of each input file's read buffer
+inline constexpr int MAXHASH = 8192;   // buckets of the matcher's hash table
+inline constexpr int MAXSTK = 7;       // lines held by the change listing's context stack
+inline constexpr int SPANHIGH = 9;     // last usable entry of the span list
+inline constexpr int FPMINCT = 4;      // least run length the first pass bridges
+inline constexpr int NOTSETUP = -1;    // line index field not yet set
+inline constexpr char LISTSUB = 46;    // default substitution character '.'
+inline constexpr char TABCHAR = 9;
+inline constexpr char LFCHAR = 10;
+inline constexpr char CRCHAR = 13;
+inline constexpr char EOFCHAR = 26;
+inline constexpr char BLKCHAR = 32;
+inline constexpr int ON = 1;
+inline constexpr int OFF = 0;
+
+inline constexpr int LINEOUTLEN = 132;  // width of a composed listing line
+
+// Return codes of a run.
+inline constexpr std::uint16_t CMPOK = 0;
+inline constexpr std::uint16_t NOCHNGRETCODE = 0;
+inline constexpr std::uint16_t ERR_OLD_F_OPEN = 8;
+inline constexpr std::uint16_t ERR_NEW_F_OPEN = 16;
+inline constexpr std::uint16_t ERR_OUT_F_OPEN = 24;
+inline constexpr std::uint16_t ERR_F_ALLOC = 32;
+inline constexpr std::uint16_t ERR_BLOCK = 40;        // "adr=" names no usable command block
+inline constexpr std::uint16_t ERR_EMPTY_CMDLN = 99;  // empty command line
+
+// Comment state of the C++ and Delphi filters, carried from line to line.
+struct CmtState {
+  bool StrOn = false;
+  bool SAstCmt = false;
+  bool PAstCmt = false;
+  bool BrackCmt = false;
+};
+
+// ---- WkS: one line of a section --------------------------------------------
+struct WkS {
+  WkS* FwdLnk = nullptr;  // next record; null after the end record
+  WkS* BckLnk = nullptr;  // previous record
+  union {
+    char* LchP;               // text as read, later the compressed text
+    std::uint16_t* LwdP;      // the compressed text read as words (use WordAt)
+  };
+  char* LPartCP = nullptr;    // old lines: full text of a matched line blanked for the reformat test
+  union {
+    std::int16_t UCLnLen;     // characters, as read
+    std::int16_t CLnLen;      // 16-bit words, after compression
+  };
+  bool WkSEnd = false;
+  bool WkSMat = false;
+  bool WkSNoMat = false;
+  bool WkSRefm = false;
+  bool WkSBar = false;
+  bool WkSMoved = false;
+  bool WkSCmt = false;
+  bool WkSPCmt = false;
+  bool WkSVbFL = false;
+  std::int16_t MchIdx = 0;
+  union {
+    std::int16_t HChain;      // old lines: next old line with identical text
+    std::int16_t ItemLen;     // first line of a change run: its length
+  };
+  std::uint16_t HashVal = 0;
+  std::int32_t RecNum = 0;
+  // Where the compare phase found the line's comment part to start (the
+  // lowest position marked), -1 when none; and the file's comment state
+  // that stood before this line.
+  std::int16_t CmtOfs = -1;
+  CmtState CmtBefore{};
+
+  WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
+
+  // Word k of the compressed text: byte 2k is the low half, 2k+1 the high half.
+  std::uint16_t WordAt(int k) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(LchP);
+    return static_cast<std::uint16_t>(b[2 * k] | (b[2 * k + 1] << 8));
+  }
+};
+
+// ---- FileBk: one input file --------------------------------------------------
+struct FileBk {
+  bool EndF = false;      // the reader found no further line
+  bool EarlyEof = false;  // an EOF character ended the input early or was kept
+  CmtState Cmt{};         // StrOn, SAstCmt, PAstCmt, BrackCmt
+  std::string FName;      // name from the command line, then the full path
+  InFile FHdl;            // open input file (read only)
+  char FCreate[18] = {};  // "(mm/dd/yy hh:mm) " or empty
+  std::vector<WkS*> WkPP; // the section's index array (empty when not built)
+  WkS* TopWkS = nullptr;  // first record of the section's line list
+  std::vector<unsigned char> Buf1;  // read buffer of MAXBUF bytes
+  std::vector<char> RdBufP;         // line buffer, MAXLINE + 1 bytes
+  std::int16_t MRdLnLen = 0;
+  std::int32_t MRdRecNum = 0;
+  std::int16_t MaxLnLen = 0;
+  std::int16_t WkSNum = 0;
+  std::uint16_t FRdSz = 0;
+  std::uint16_t CurOfs = 0;
+  std::int16_t High = 0;
+  std::int32_t LStNum = 0;
+  std::int32_t FStNum = 0;
+  SectionArena Arena;     // the section's records and texts
+
+  // Convenience accessors for the comment-state flags.
+  bool& StrOn() { return Cmt.StrOn; }
+  bool& SAstCmt() { return Cmt.SAstCmt; }
+  bool& PAstCmt() { return Cmt.PAstCmt; }
+  bool& BrackCmt() { return Cmt.BrackCmt; }
+};
+
+using cstk = std::array<char, LINEOUTLEN>;
+
+// ---- MS: the run state --------------------------------------------------------
+struct MS {
+  bool RdPEof = false;
+  bool RefmOv = false;
+  bool FMvLns = false;
+  bool ApndOut = false;
+  bool OvSumL = false, DeltaL = false, ChngL = false, LongL = false, RevdL = false,
+       CntlL = false, NoListL = false;
+  bool NoSS = false;
+  bool LoRefm = false;
+  bool LPageHdr = false;
+  bool DpOpts = false;
+  bool DpDLC = false, DpVbC = false, DpVbFS = false, DpVbFC = false, DpCppC = false,
+       DpBlkLnC = false, DpSemiC = false, DpRemC = false, DpPdsC = false;
+  bool IgCase = false;
+  bool XTabChar = false;
+  bool XDpL = false;
+  bool Max80L = false;
+  bool SeqCompF = false;
+  bool MisMtch = false;
+  bool ListF = false;
+  bool FTimeH = false;
+  bool NewPgF = false;
+  bool TrailPurge = false, TrailMsg = false;
+  bool VbFormEndFnd = false;
+
+  char SubChar = LISTSUB;
+  std::int16_t XTabVal = 0;
+  std::uint16_t RetCode = 0;
+  std::uint16_t NewHashV = 0;
+  char SumType[5] = {};
+  char OptLit[120] = {};
+  std::string OutFName;
+  OutFile OutFHdl;          // listing file; not open when no listing is written
+  std::int16_t OptLitIdx = 0;
+  std::int16_t CStkIdx = 0;
+  std::int16_t VbBeginCnt = 0;
+  std::vector<cstk> CStkArr;   // context stack, MAXSTK entries once allocated
+  std::vector<char> BlkLn;     // MAXLINE blanks
+  std::vector<char> DpLnSv;    // MAXLINE save area (don't-process options only)
+  std::int32_t NewTot = 0, OldTot = 0;
+  std::int32_t MatTot = 0;
+  std::int32_t RefmTot = 0;
+  std::int32_t InsTot = 0, DelTot = 0;
+  std::int32_t DpNLnTot = 0, DpNPLnTot = 0;
+  std::int32_t DpOLnTot = 0, DpOPLnTot = 0;
+  std::int32_t PairChng = 0;
+};
+
+// ---- Listing module state (lives for the whole run) ---------------------------
+struct ListState {
+  char LineOut[LINEOUTLEN];
+  char DsnLine1[LINEOUTLEN];
+  char DsnLine2[LINEOUTLEN];
+  char SubHead[LINEOUTLEN];
+  char BlkLine[LINEOUTLEN] = {};   // all NUL, never written to
+  std::uint16_t OutUpdHashV = 0;
+  std::int16_t LWkSNum = 0;
+  std::int16_t RWkSNum = 0;
+  WkS* LWkSSP = nullptr;
+  struct {
+    std::int16_t vMatNum = 0, vRefNum = 0, vDelNum = 0, vInsNum = 0;
+  } VTots;
+  ListState();
+};
+
+// ---- Run: one comparison ---------------------------------------------------------
+struct Run {
+  MS M;
+  FileBk NFB;             // the new file (first named)
+  FileBk OFB;             // the old file (second named)
+  std::string TCmpLine;   // the engine's copy of its command line
+  CmdBlock* glpComP = nullptr;  // the caller's command block, null in direct mode
+  std::string DirectText; // in direct mode, what would have gone into the block
+  WkS* NWkSP = nullptr;   // last record appended to the new list
+  WkS* OWkSP = nullptr;   // last record appended to the old list
+  ListState L;            // the listing module's state
+  std::string ErrText;    // a fault reported on standard error (write error, ...)
+};
+
+// ---- Entry points of the engine's modules ----------------------------------------
+// Driver (KVEXENG).
+std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
+void CmdLnBkDown(Run& R, const std::string& CmdLine);
+void Inita(Run& R);
+void ProcSeq(Run& R);
+void ReadPass(Run& R);
+void FreeIoAreas(Run& R);
+void EndProc(Run& R);
+
+// Reader (KVEXENG).
+void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
+void MRead(const MS& M, FileBk* FBk);
+
+// Line preparation and don't-process filters (KVEXENG).
+void ProcLines(Run& R);
+std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
+std::uint16_t LineHash(const char* text, int words);
+void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+
+// Matcher (FINDMCH).
+void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
+
+// Listing (LISTGEN).
+void ListGen(Run& R);
+void ListPut(Run& R);
+void MWrite(Run& R, const char* LineP);
+void WriteL(Run& R, const char* LineBufP, int LineLen);
+void PutOutMsg(Run& R, const char* Msg);
+void PutTrMsg(Run& R);
+void Inita2(Run& R);
+void GenNewHVal(Run& R);
+std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
+
+}  // namespace kvex

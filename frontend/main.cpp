@@ -1,0 +1,7 @@
+// The windowed front end's start.
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  return 0;
+}
