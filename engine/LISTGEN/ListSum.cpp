@@ -1,0 +1,5 @@
+// Placeholder: the summary.
+#include "ListInt.h"
+namespace kvex {
+void ListSum(Run&) {}
+}  // namespace kvex

@@ -1,0 +1,4 @@
+// Placeholder of the help window.
+#include "HelpWindow.h"
+
+void ShowHelpContents(QWidget*) {}
