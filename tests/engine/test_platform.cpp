@@ -52,3 +52,36 @@ TEST(SectionArena, RecordsAreZeroedAndReusedAfterRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CmpressCase {
+  const char* text;
+  const char* compressed;  // NUL padding included
+  int words;
+  unsigned hash;
+};
+
+class CmpressTest : public ::testing::TestWithParam<CmpressCase> {};
+
+TEST_P(CmpressTest, RemovesBlanksPadsAndHashes) {
+  const CmpressCase& c = GetParam();
+  std::string buf = c.text;
+  buf.resize(buf.size() + 2, 'Z');  // room for the pad, and a guard
+  int n = kvex::Cmpress(buf.data(), buf.data(), static_cast<int>(std::string(c.text).size()));
+  EXPECT_EQ(n, c.words);
+  EXPECT_EQ(std::string(buf.data(), 2 * n), std::string(c.compressed, 2 * c.words));
+  EXPECT_EQ(kvex::LineHash(buf.data(), n), c.hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CmpressTest,
+                         ::testing::Values(CmpressCase{"ab", "ab", 1, 25185},
+                                           CmpressCase{"abc", "abc\0", 2, 25284},
+                                           CmpressCase{"x", "x\0", 1, 'x'},
+                                           CmpressCase{"   ", "", 0, 0},
+                                           CmpressCase{" a b  c ", "abc\0", 2, 25284},
+                                           CmpressCase{"\t a", "\ta", 1, 9 + 256 * 97},
+                                           CmpressCase{"\xff\xff\xff\xff", "\xff\xff\xff\xff", 2,
+                                                       (0xFFFFu * 2) & 0xFFFFu}));
+
+}  // namespace
