@@ -17,7 +17,8 @@ class KvNotebook : public QTabWidget {
   // click, a key or a program call alike. The receiver (directly connected)
   // clears AllowChange to keep the current page.
   void Change(int CurrentTab, int NewTab, bool& AllowChange);
-  // Emitted after a change that was allowed.
+  // Emitted after a change that was allowed. (QTabWidget::currentChanged
+  // also reports the switches that are undone; listen here instead.)
   void PageChanged(int NewTab);
 
  private slots:
