@@ -238,6 +238,12 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 // comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
 // record is left as it is. The listing uses it in place of a second filter call.
 void BlankCmtPart(WkS* W);
+// The marking step and the language filters that ProcDpLines dispatches to.
+void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen);
+void DpVbComments(Run& R, WkS* LnWkS);
+void DpVbFormACmt(Run& R, WkS* LnWkS);
+void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 
 // Matcher (FINDMCH).
 void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
