@@ -232,6 +232,10 @@ void ProcLines(Run& R);
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+// Blanks W's text from W->CmtOfs to the end of the line when W carries a
+// comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
+// record is left as it is. The listing uses it in place of a second filter call.
+void BlankCmtPart(WkS* W);
 
 // Matcher (FINDMCH).
 void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
