@@ -34,12 +34,14 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-// One argument as it goes into the command line: an argument holding a
-// blank is quoted, "ot=" in its value only, "subc=" not at all.
-std::string JoinArg(const std::string& a) {
-  if (a.find(' ') == std::string::npos || StartsNoCase(a, "subc=")) return a;
+// Argument i as it goes into the command line. Names that hold a blank are
+// quoted: the two file names as a whole, a listing name in the value of
+// "ot=" only; any other argument, "subc=" included, is taken as it stands.
+std::string JoinArg(const std::string& a, int i) {
+  if (a.find(' ') == std::string::npos) return a;
+  if (i <= 2) return Quoted(a);
   if (StartsNoCase(a, "ot=")) return a.substr(0, 3) + Quoted(a.substr(3));
-  return Quoted(a);
+  return a;
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
-    line += JoinArg(argv[i]);
+    line += JoinArg(argv[i], i);
   }
   if (line.empty()) {
     std::fputs(USAGE, stderr);

@@ -218,6 +218,13 @@ const E2ECase kE2E[] = {
        EXPECT_NE(s.find("New File = " + d.string() + "/my new.txt - ("), std::string::npos);
        FramedBy(d / "my out.lst", kEqualLine);
      }},
+    {"several words in one argument", false, {"n.txt", "same.txt", "long icas", "ot=out.lst"}, 0,
+     kFiltered + "\n", [](const fs::path& d, const Result&) { FramedBy(d / "out.lst", kFilteredLine); }},
+    {"subc argument with a blank", false, {"n.txt", "same.txt", "subc=\" \"", "ot=out.lst"}, 0,
+     kEqual + "\n",
+     [](const fs::path& d, const Result&) {
+       EXPECT_NE(Slurp(d / "out.lst").find(" OPTIONS = subc=\" \"\r\n"), std::string::npos);
+     }},
     {"empty command line", false, {}, 99, "",
      [](const fs::path& d, const Result& r) {
        EXPECT_NE(r.err.find("usage"), std::string::npos);
