@@ -213,6 +213,8 @@ const E2ECase kE2E[] = {
     {"listing names an input through a link, apnd", false,
      {"n.txt", "o.txt", "apnd", "ot=link.txt"}, 24, kUnexpected + "\n",
      [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
+    {"new file is the listing just created", false, {"out.lst", "o.txt", "ot=out.lst"}, 24,
+     kUnexpected + "\n", [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
     {"listing to a full device", false, {"n.txt", "same.txt", "ot=/dev/full"}, 24,
      kUnexpected + "\n",
      [](const fs::path&, const Result& r) {
