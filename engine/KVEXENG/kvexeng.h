@@ -123,6 +123,7 @@ struct FileBk {
   std::int32_t LStNum = 0;
   std::int32_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
+  int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
 
   // Convenience accessors for the comment-state flags.
   bool& StrOn() { return Cmt.StrOn; }
@@ -206,6 +207,7 @@ struct Run {
   FileBk OFB;             // the old file (second named)
   std::string TCmpLine;   // the engine's copy of its command line
   CmdBlock* glpComP = nullptr;  // the caller's command block, null in direct mode
+  std::unique_ptr<CmdBlock> Block;  // owns the attached block in block mode
   std::string DirectText; // in direct mode, what would have gone into the block
   WkS* NWkSP = nullptr;   // last record appended to the new list
   WkS* OWkSP = nullptr;   // last record appended to the old list

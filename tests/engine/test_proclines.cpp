@@ -90,17 +90,20 @@ class CodePartTest : public ::testing::TestWithParam<CodePartCase> {};
 
 TEST_P(CodePartTest, MatchesTheCodeAlone) {
   const CodePartCase& c = GetParam();
-  kvex::Run R;
-  Fresh(R).M.DpOpts = true;
-  R.M.*c.opt = true;
-  preptest::BuildSection(R, {c.withComment}, {c.codeOnly});
-  kvex::ProcLines(R);
-  const kvex::WkS* N = Rec(R.NFB, 0);
-  const kvex::WkS* O = Rec(R.OFB, 0);
-  EXPECT_TRUE(N->WkSPCmt);
-  EXPECT_FALSE(O->WkSPCmt);
-  EXPECT_EQ(Compressed(N), Compressed(O));
-  EXPECT_EQ(N->HashVal, O->HashVal);
+  for (bool xdpl : {false, true}) {  // "xdpl" changes nothing in the compare phase
+    kvex::Run R;
+    Fresh(R).M.DpOpts = true;
+    R.M.*c.opt = true;
+    R.M.XDpL = xdpl;
+    preptest::BuildSection(R, {c.withComment}, {c.codeOnly});
+    kvex::ProcLines(R);
+    const kvex::WkS* N = Rec(R.NFB, 0);
+    const kvex::WkS* O = Rec(R.OFB, 0);
+    EXPECT_TRUE(N->WkSPCmt) << xdpl;
+    EXPECT_FALSE(O->WkSPCmt) << xdpl;
+    EXPECT_EQ(Compressed(N), Compressed(O)) << xdpl;
+    EXPECT_EQ(N->HashVal, O->HashVal) << xdpl;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
