@@ -33,21 +33,21 @@ struct GoldenCase {
 //  mv:    two lines moved, one unchanged and one respaced;
 //  gap:   changes 12 and 13 unchanged lines apart, 7 leading, 8 trailing.
 const GoldenCase kCases[] = {
-    {"LongBasic", "basic", "long", "long_basic.lst", false},
-    {"LongLorl", "basic", "long lorl", "long_lorl.lst", false},
-    {"LongRovr", "basic", "long rovr", "long_rovr.lst", false},
-    {"CntlBasic", "basic", "cntl", "cntl_basic.lst", false},
-    {"ChngDefaultType", "basic", "", "chng_basic.lst", false},
-    {"DeltaBasic", "basic", "delta", "delta_basic.lst", false},
-    {"OvsumBasic", "basic", "ovsum", "ovsum_basic.lst", false},
-    {"LongIcas", "case", "long icas", "long_icas.lst", false},
-    {"LongCase", "case", "long", "long_case.lst", false},
-    {"LongMx80Subc", "sub", "long subc=\\\"#\\\" mx80", "long_mx80_subc.lst", true},
-    {"LongDcpp", "dp", "long dcpp", "long_dcpp.lst", false},
-    {"LongDcppXdpl", "dp", "long dcpp xdpl", "long_dcpp_xdpl.lst", false},
-    {"LongFmvl", "mv", "long fmvl", "long_fmvl.lst", false},
-    {"LongNoFmvl", "mv", "long", "long_nomv.lst", false},
-    {"ChngGaps", "gap", "chng", "chng_gap.lst", false},
+    {"LongBasic", "basic", "long", "long_basic.golden", false},
+    {"LongLorl", "basic", "long lorl", "long_lorl.golden", false},
+    {"LongRovr", "basic", "long rovr", "long_rovr.golden", false},
+    {"CntlBasic", "basic", "cntl", "cntl_basic.golden", false},
+    {"ChngDefaultType", "basic", "", "chng_basic.golden", false},
+    {"DeltaBasic", "basic", "delta", "delta_basic.golden", false},
+    {"OvsumBasic", "basic", "ovsum", "ovsum_basic.golden", false},
+    {"LongIcas", "case", "long icas", "long_icas.golden", false},
+    {"LongCase", "case", "long", "long_case.golden", false},
+    {"LongMx80Subc", "sub", "long subc=\\\"#\\\" mx80", "long_mx80_subc.golden", true},
+    {"LongDcpp", "dp", "long dcpp", "long_dcpp.golden", false},
+    {"LongDcppXdpl", "dp", "long dcpp xdpl", "long_dcpp_xdpl.golden", false},
+    {"LongFmvl", "mv", "long fmvl", "long_fmvl.golden", false},
+    {"LongNoFmvl", "mv", "long", "long_nomv.golden", false},
+    {"ChngGaps", "gap", "chng", "chng_gap.golden", false},
 };
 
 class GoldenListing : public ::testing::TestWithParam<GoldenCase> {};
