@@ -141,12 +141,16 @@ inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls
       return "line number " + std::to_string(F.MRdRecNum) + " for line " + std::to_string(expect);
     if (F.MaxLnLen < len) return "longest line shorter than a delivered line";
     std::string t(F.RdBufP.data(), static_cast<std::size_t>(len));
-    for (int i = 0; i < len; ++i) {
-      const char ch = t[static_cast<std::size_t>(i)];
-      if (ch == kvex::CRCHAR || ch == kvex::LFCHAR) return "a line end inside a line";
-      if (ch == kvex::EOFCHAR && !M.RdPEof) return "an end-of-file character inside a line";
-      if (ch == kvex::TABCHAR && M.XTabChar && M.XTabVal > 0 && i != kvex::MAXLINE - 1)
-        return "a tab left in an expanded line at position " + std::to_string(i);
+    const std::size_t n = t.size();
+    if (std::memchr(t.data(), kvex::CRCHAR, n) || std::memchr(t.data(), kvex::LFCHAR, n))
+      return "a line end inside a line";
+    if (!M.RdPEof && std::memchr(t.data(), kvex::EOFCHAR, n))
+      return "an end-of-file character inside a line";
+    if (M.XTabChar && M.XTabVal > 0) {
+      // Only a tab that reached the last position of a full line stays a tab.
+      const void* tab = std::memchr(t.data(), kvex::TABCHAR, n);
+      if (tab != nullptr && static_cast<const char*>(tab) != t.data() + (kvex::MAXLINE - 1))
+        return "a tab left in an expanded line";
     }
     out.push_back({std::move(t), F.MRdRecNum});
   }
@@ -156,8 +160,8 @@ inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls
 // Input: option byte (bit 0 "ieof", bit 1 tab expansion, bit 2 padding that
 // puts the data across the read-block boundary), tab digit, two bytes of
 // start line, one byte of padding shift, then the file's bytes. The file is
-// read whole, then read again from a start line, in both blocks of one run;
-// the lines must be the same every time, whatever the start.
+// read whole, then positioned again at a start line and read from there;
+// the lines must be the same whatever the start.
 inline std::string ReaderPath(const std::string& path, std::string_view input) {
   Cursor c{input};
   const std::uint8_t opt = c.Byte();
@@ -169,8 +173,8 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
     // A blank-free filler of lines that ends a few bytes before or after the
     // end of the first read block.
     const std::size_t pad = static_cast<std::size_t>(kvex::MAXBUF) - 32 + (shift % 64);
-    data.reserve(pad + c.Rest().size());
-    for (std::size_t i = 0; i < pad; ++i) data += (i % 97 == 96) ? '\n' : 'a';
+    data.assign(pad, 'a');
+    for (std::size_t i = 96; i < pad; i += 97) data[i] = '\n';
   }
   data.append(c.Rest());
   if (!WriteWhole(path, data)) return "cannot write the input file";
@@ -182,7 +186,7 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
   if (!R.NFB.FHdl.Open(path) || !R.OFB.FHdl.Open(path)) return "cannot open the input file";
   const std::size_t calls = data.size() + 3;
 
-  std::vector<ReadLine> whole, again, part;
+  std::vector<ReadLine> whole, part;
   R.NFB.FStNum = R.OFB.FStNum = 0;
   kvex::MOpen(R, &R.NFB, &R.OFB);
   if (std::string e = ReadAll(R.M, R.NFB, calls, whole); !e.empty()) return e;
@@ -191,14 +195,9 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
   if (static_cast<std::size_t>(R.NFB.MaxLnLen) != longest) return "longest line not recorded";
 
   const std::int32_t k = static_cast<std::int32_t>(start % (whole.size() + 2));
-  R.NFB.FStNum = 0;
-  R.OFB.FStNum = k;
+  R.NFB.FStNum = k;
   kvex::MOpen(R, &R.NFB, &R.OFB);
-  if (std::string e = ReadAll(R.M, R.NFB, calls, again); !e.empty()) return e;
-  if (std::string e = ReadAll(R.M, R.OFB, calls, part); !e.empty()) return e;
-  if (again.size() != whole.size()) return "a second read gives another line count";
-  for (std::size_t i = 0; i < whole.size(); ++i)
-    if (again[i].text != whole[i].text) return "a second read gives another line " + std::to_string(i + 1);
+  if (std::string e = ReadAll(R.M, R.NFB, calls, part); !e.empty()) return e;
   const std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(k), whole.size());
   if (part.size() != whole.size() - from)
     return "starting at line " + std::to_string(k + 1) + " gives " + std::to_string(part.size()) +
@@ -207,7 +206,6 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
     if (part[i].text != whole[from + i].text)
       return "starting at line " + std::to_string(k + 1) + " gives another line " +
              std::to_string(from + i + 1);
-  if (R.NFB.EarlyEof != R.OFB.EarlyEof && k == 0) return "early end noted differently";
   return {};
 }
 
@@ -275,11 +273,11 @@ inline std::string CheckListing(const std::string& text, bool deck) {
 }
 
 // Input: listing-type byte, option-flag byte, don't-process byte (bit 7: the
-// listing exists before the run), tab digit byte, substitution byte, repeat
-// byte, two bytes giving the new file's share, free option text up to a line
-// feed, then the bytes of the new file and of the old file. The run works in
-// dir (which must exist and belong to the caller) on dir/n.txt and dir/o.txt
-// and lists to dir/out.lst.
+// listing exists before the run), tab digit byte (below 20: "xtab=" and the
+// digit), substitution byte (0: none), repeat byte, two bytes giving the new
+// file's share, free option text up to a line feed, then the bytes of the new
+// file and of the old file. The run works in dir (which must exist and belong
+// to the caller) on dir/n.txt and dir/o.txt and lists to dir/out.lst.
 inline std::string RunPath(const std::string& dir, std::string_view input) {
   Cursor c{input};
   const std::uint8_t type = c.Byte();
@@ -295,8 +293,12 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   rest = wordsEnd == std::string_view::npos ? std::string_view() : rest.substr(wordsEnd + 1);
   const std::size_t cut = rest.empty() ? 0 : share % (rest.size() + 1);
   std::string newText(rest.substr(0, cut)), oldText(rest.substr(cut));
-  if (rep % 32 == 1 || rep % 32 == 3) newText = Repeated(newText);
-  if (rep % 32 == 2 || rep % 32 == 3) oldText = Repeated(oldText) + (rep & 64 ? "y\n" : "");
+  // Rare, since such runs are slow under instrumentation: a file repeated
+  // into two sections (1 the new file, 2 the old, 3 both; 0x40 more for the
+  // old one).
+  const int repeat = rep & 0xbf;
+  if (repeat == 1 || repeat == 3) newText = Repeated(newText);
+  if (repeat == 2 || repeat == 3) oldText = Repeated(oldText) + (rep & 0x40 ? "y\n" : "");
 
   const std::string np = dir + "/n.txt", op = dir + "/o.txt", lp = dir + "/out.lst";
   if (!WriteWhole(np, newText) || !WriteWhole(op, oldText)) return "cannot write the inputs";

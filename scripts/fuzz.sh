@@ -16,7 +16,7 @@ fi
 JOBS="${JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVEX_FUZZ=ON \
   -DKVEX_BUILD_TESTS=OFF -DKVEX_BUILD_FRONTEND=OFF -DKVEX_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$JOBS" --target "${TARGETS[@]}"
+cmake --build build-fuzz -j"$JOBS" --target "${TARGETS[@]}" >/dev/null
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -29,7 +29,7 @@ for t in "${TARGETS[@]}"; do
   limit=(-max_total_time="$SECONDS_EACH")
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
   echo "== $t"
-  if ! "build-fuzz/fuzz/$t" "${limit[@]}" -timeout=30 -rss_limit_mb=2048 -max_len=8192 \
+  if ! "build-fuzz/bin/$t" "${limit[@]}" -timeout=30 -rss_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
       "$work" "fuzz/corpus/$name" 2>"build-fuzz/$name.log"; then
     status=1

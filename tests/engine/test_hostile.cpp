@@ -150,45 +150,68 @@ std::string RandomBytes(unsigned seed, std::size_t n) {
   return s;
 }
 
-// Makes every input the cases name in d.
-void MakeInputs(const fs::path& d) {
-  Put(d / "empty", "");
-  Put(d / "empty2", "");
-  Put(d / "x.txt", "x\n");
-  Put(d / "cr", "\r");
-  Put(d / "cr2", "\r");
-  Put(d / "eofs", "\x1a\x1a\x1a\x1a");
-  Put(d / "eofmid", "before\n\x1a after\n");
-  Put(d / "before", "before\n");
-  Put(d / "nul", std::string("\0\0\0\n\0a\0\n\0", 9));
-  Put(d / "nul2", std::string("\0\0\0\n\0b\0\n\0", 9));
-  std::string longLine(kLongLine, 'x');
-  Put(d / "long1", longLine);
-  Put(d / "long2", longLine);
-  longLine[kLongLine / 2] = 'y';
-  Put(d / "long3", longLine);
-  std::string many;
-  many.reserve(2 * kManyLines + 2);
-  for (int i = 0; i < kManyLines; ++i) many += "a\n";
-  Put(d / "many1", many);
-  Put(d / "many2", many);
-  Put(d / "many3", many + "b\n");
-  Put(d / "rand1", RandomBytes(1, kRandomBytes));
-  Put(d / "rand2", RandomBytes(2, kRandomBytes));
-  std::string big, big2;
+std::string ManyLines(const char* extra) {
+  std::string s;
+  s.reserve(2 * kManyLines + 2);
+  for (int i = 0; i < kManyLines; ++i) s += "a\n";
+  return s + extra;
+}
+
+std::string LongLine(bool changed) {
+  std::string s(kLongLine, 'x');
+  if (changed) s[kLongLine / 2] = 'y';
+  return s;
+}
+
+// Lines of a thousand characters; the changed copy differs in one line of
+// every section.
+std::string BigFile(bool changed) {
+  std::string s;
   for (int i = 0; i < kBigLines; ++i) {
     std::string l = std::to_string(i) + std::string(1000, 'b') + "\n";
-    big += l;
-    if (i % 5000 == 17) l[1] = 'c';
-    big2 += l;
+    if (changed && i % 8000 == 17) l[1] = 'c';
+    s += l;
   }
-  Put(d / "big1", big);
-  Put(d / "big2", big2);
-  Put(d / "n.txt", "alpha\nbeta\n");
-  Put(d / "o.txt", "alpha\ngamma\n");
-  fs::create_directory(d / "sub");
-  fs::create_symlink("o.txt", d / "link.txt");
-  mkfifo((d / "fifo").c_str(), 0600);
+  return s;
+}
+
+// Makes the input a case names, when it is one of ours: a regular file, the
+// directory "sub", the named pipe "fifo" or the link "link.txt" to "o.txt".
+void MakeInput(const fs::path& d, const std::string& name) {
+  static const std::map<std::string, std::string (*)()> files = {
+      {"empty", [] { return std::string(); }},
+      {"empty2", [] { return std::string(); }},
+      {"x.txt", [] { return std::string("x\n"); }},
+      {"cr", [] { return std::string("\r"); }},
+      {"cr2", [] { return std::string("\r"); }},
+      {"eofs", [] { return std::string("\x1a\x1a\x1a\x1a"); }},
+      {"eofmid", [] { return std::string("before\n\x1a after\n"); }},
+      {"before", [] { return std::string("before\n"); }},
+      {"nul", [] { return std::string("\0\0\0\n\0a\0\n\0", 9); }},
+      {"nul2", [] { return std::string("\0\0\0\n\0b\0\n\0", 9); }},
+      {"long1", [] { return LongLine(false); }},
+      {"long2", [] { return LongLine(false); }},
+      {"long3", [] { return LongLine(true); }},
+      {"many1", [] { return ManyLines(""); }},
+      {"many2", [] { return ManyLines(""); }},
+      {"many3", [] { return ManyLines("b\n"); }},
+      {"rand1", [] { return RandomBytes(1, kRandomBytes); }},
+      {"rand2", [] { return RandomBytes(2, kRandomBytes); }},
+      {"big1", [] { return BigFile(false); }},
+      {"big2", [] { return BigFile(true); }},
+      {"n.txt", [] { return std::string("alpha\nbeta\n"); }},
+      {"o.txt", [] { return std::string("alpha\ngamma\n"); }},
+  };
+  if (auto f = files.find(name); f != files.end()) {
+    if (!fs::exists(d / name)) Put(d / name, f->second());
+  } else if (name == "sub") {
+    fs::create_directory(d / name);
+  } else if (name == "fifo") {
+    mkfifo((d / name).c_str(), 0600);
+  } else if (name == "link.txt") {
+    MakeInput(d, "o.txt");
+    fs::create_symlink("o.txt", d / name);
+  }
 }
 
 // ---- The table ----------------------------------------------------------------------
@@ -319,7 +342,7 @@ void CheckListingLines(const std::string& s, bool deck) {
 
 class Hostile : public ::testing::TestWithParam<Case> {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     char tmpl[] = "/tmp/kvex_hostile_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     char real[PATH_MAX];
@@ -327,17 +350,16 @@ class Hostile : public ::testing::TestWithParam<Case> {
     root_ = real;
     fs::create_directory(root_ / "in");
     fs::create_directory(root_ / "scratch");
-    MakeInputs(root_ / "in");
+    for (const std::string& a : GetParam().args)
+      MakeInput(root_ / "in", a.rfind("ot=", 0) == 0 ? a.substr(3) : a);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
 };
-fs::path Hostile::root_;
 
 TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
   const Case& c = GetParam();
   const fs::path in = root_ / "in";
-  fs::remove(in / "out.lst");
   const auto before = Snapshot(in);
 
   // An address-space limit cannot be combined with the sanitizers' shadow memory.
