@@ -67,6 +67,8 @@ class TestForm2 : public QObject {
   }
 
  private slots:
+  void captionsAndHints_data();
+  void captionsAndHints();
   void rowTexts_data();
   void rowTexts();
   void rowColours_data();
@@ -93,6 +95,48 @@ class TestForm2 : public QObject {
   void saveAsCancelledWritesNothing();
   void saveAsErrorIsShown();
 };
+
+void TestForm2::captionsAndHints_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("hint");
+  QTest::newRow("LsButReturn") << "LsButReturn" << "&Return" << "Return to Main Tabbed Panel";
+  QTest::newRow("LsButLegend") << "LsButLegend" << "&Legend" << "Show listing change flagging";
+  QTest::newRow("LsButSaveAs") << "LsButSaveAs" << "&SaveAs"
+                               << "Save list box contents to a selected file";
+  QTest::newRow("LsButPrint") << "LsButPrint" << "&Print..."
+                              << "Specify Printer before printing Korvex output";
+  QTest::newRow("LsButBottom") << "LsButBottom" << "To&Bottom "
+                               << "Advance to bottom summary section";
+  QTest::newRow("Label1") << "Label1" << "Next Change"
+                          << "Find next block change section line in list box";
+  QTest::newRow("LblAdjListBox") << "LblAdjListBox" << "Adjust Listbox:"
+                                 << "Use icons to adjust view of output";
+  QTest::newRow("BbBoth") << "BbBoth" << ""
+                          << "Enlarge list box in both horizontal and vertical direction";
+  QTest::newRow("Label2") << "Label2" << "Print Font Size:"
+                          << "Specify Print \"Courier New\" Font Size";
+  QTest::newRow("BitChngDown") << "BitChngDown" << "" << "";
+  QTest::newRow("BitChngUp") << "BitChngUp" << "" << "";
+}
+
+void TestForm2::captionsAndHints() {
+  QFETCH(QString, name);
+  QFETCH(QString, caption);
+  QFETCH(QString, hint);
+  TForm2 viewer;
+  QWidget* control = viewer.findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  const QString text = control->property("text").toString();
+  QCOMPARE(text, caption);
+  QCOMPARE(control->toolTip(), hint);
+  auto* sizes = viewer.findChild<QComboBox*>(QStringLiteral("CbFontSize"));
+  QVERIFY(sizes != nullptr && sizes->isEditable());
+  QStringList entries;
+  for (int i = 0; i < sizes->count(); ++i) entries << sizes->itemText(i);
+  QCOMPARE(entries, (QStringList{"8", "9", "10", "11", "12"}));
+  QCOMPARE(sizes->currentText(), QStringLiteral("10"));
+}
 
 void TestForm2::rowTexts_data() {
   QTest::addColumn<int>("row");
