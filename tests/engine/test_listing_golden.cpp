@@ -30,6 +30,7 @@ struct GoldenCase {
 //  case:  lines that differ in letter case only;
 //  sub:   a tab (shown as the substitution character) and a 100-character line;
 //  dp:    whole-line comments, a blank line, a change inside a comment part;
+//  dpsame: the same file twice, so the lines are classified without matching;
 //  mv:    two lines moved, one unchanged and one respaced;
 //  gap:   changes 12 and 13 unchanged lines apart, 7 leading, 8 trailing;
 //  vb:    a form section (its lines are not listed) and a blank line after it;
@@ -48,6 +49,7 @@ const GoldenCase kCases[] = {
     {"LongMx80Subc", "sub", "long subc=\\\"#\\\" mx80", "long_mx80_subc.golden", true},
     {"LongDcpp", "dp", "long dcpp", "long_dcpp.golden", false},
     {"LongDcppXdpl", "dp", "long dcpp xdpl", "long_dcpp_xdpl.golden", false},
+    {"LongDcppSameFiles", "dpsame", "long dcpp", "long_dcpp_same.golden", false},
     {"LongFmvl", "mv", "long fmvl", "long_fmvl.golden", false},
     {"LongNoFmvl", "mv", "long", "long_nomv.golden", false},
     {"ChngGaps", "gap", "chng", "chng_gap.golden", false},
