@@ -37,13 +37,21 @@ void AllocFailed(Run& R) {
 
 // Opens one input file; on failure writes the error line and the full path
 // and sets code. On success the name becomes the full path and the date
-// stamp is taken from the file's status.
+// stamp is taken from the file's status. An input that turns out to be the
+// listing file fails with the listing's code.
 bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
   if (!F.FHdl.Open(F.FName)) {
     R.M.RetCode = code;
     const std::string p = Prefix(R.M);
     PutOutMsg(R, (p + Error).c_str());
     PutOutMsg(R, (p + FullPath(F.FName)).c_str());
+    return false;
+  }
+  // A name that did not exist before the listing was created may now be the
+  // listing itself: comparing it would read what the run is writing.
+  if (R.M.OutFHdl.IsOpen() && SameFile(R.M.OutFName, F.FName)) {
+    R.M.RetCode = ERR_OUT_F_OPEN;
+    ReportFault(R, "the listing file " + R.M.OutFName + " is one of the input files");
     return false;
   }
   F.FName = FullPath(F.FName);

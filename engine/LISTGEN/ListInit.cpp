@@ -33,16 +33,10 @@ void InitWkMat(Run& R) {
     MRead(M, &N);
     const int len = N.EndF ? 0 : N.MRdLnLen;
     SetLnText(N, LW, N.RdBufP.data(), len);
-    if (M.DpOpts) {
-      // Classified exactly as the compare phase would: the filter blanks as
-      // it scans. The text is then put back as read unless "xdpl" keeps the
-      // comment parts out of the listing.
-      LW->CmtBefore = N.Cmt;
-      M.ListF = false;
-      ProcDpLines(R, &N, LW);
-      M.ListF = true;
-      if (!M.XDpL && len > 0) std::memcpy(LW->LchP, N.RdBufP.data(), static_cast<std::size_t>(len));
-    }
+    // In the listing phase the filter marks the line as the compare phase
+    // would and leaves its text as read, unless "xdpl" keeps comment parts
+    // out of the listing.
+    if (M.DpOpts) ProcDpLines(R, &N, LW);
     SetLnText(O, RW, LW->LchP, len);
     RW->WkSCmt = LW->WkSCmt;
     RW->WkSPCmt = LW->WkSPCmt;

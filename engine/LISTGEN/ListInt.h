@@ -66,9 +66,6 @@ void CkChngL(Run& R);
 // Writes a 132-character line through ListPut, leaving LineOut as it was.
 void PutHeld(Run& R, const char* line);
 
-// Blanks the comment part of a line from its recorded start (line preparation).
-void BlankCmtPart(WkS* W);
-
 // Summary and statistics section, after the last section.
 void ListSum(Run& R);
 

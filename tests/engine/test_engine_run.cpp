@@ -2,6 +2,7 @@
 // command block, and the section loop of a run in process.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,12 +45,18 @@ struct Result {
   std::string out, err;
 };
 
-// Runs prog with args in directory dir, stdin from /dev/null.
-Result RunIn(const fs::path& dir, const std::string& prog, const std::vector<std::string>& args) {
+// Runs prog with args in directory dir, stdin from /dev/null, with at most
+// asLimit bytes of address space when asLimit is not 0.
+Result RunIn(const fs::path& dir, const std::string& prog, const std::vector<std::string>& args,
+             rlim_t asLimit = 0) {
   const fs::path outF = dir / ".stdout", errF = dir / ".stderr";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (asLimit != 0) {
+      const struct rlimit lim{asLimit, asLimit};
+      setrlimit(RLIMIT_AS, &lim);
+    }
     int in = open("/dev/null", O_RDONLY);
     int o = open(outF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int e = open(errF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -206,6 +213,8 @@ const E2ECase kE2E[] = {
     {"listing names an input through a link, apnd", false,
      {"n.txt", "o.txt", "apnd", "ot=link.txt"}, 24, kUnexpected + "\n",
      [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
+    {"new file is the listing just created", false, {"out.lst", "o.txt", "ot=out.lst"}, 24,
+     kUnexpected + "\n", [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
     {"listing to a full device", false, {"n.txt", "same.txt", "ot=/dev/full"}, 24,
      kUnexpected + "\n",
      [](const fs::path&, const Result& r) {
@@ -311,6 +320,26 @@ TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
   const std::string s = Slurp(d / "out.lst");
   EXPECT_EQ(s.substr(0, 11), "before\r\n \r\n");
   EXPECT_EQ(s.substr(s.size() - kEqualLine.size()), kEqualLine);
+  fs::remove_all(d);
+}
+
+TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
+  char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path d = tmpl;
+  // Two sections' worth of long lines need far more than the 16 MiB allowed.
+  std::string a, b;
+  for (int i = 0; i < 8000; ++i) {
+    a += std::to_string(i) + std::string(1000, 'x') + "\n";
+    b += std::to_string(i) + std::string(1000, 'y') + "\n";
+  }
+  Put(d / "a.txt", a);
+  Put(d / "b.txt", b);
+  const Result r = RunIn(d, KVEX_ENGINE_EXE, {"a.txt", "b.txt", "ot=out.lst"}, 16u << 20);
+  EXPECT_EQ(r.rc, 32);
+  EXPECT_EQ(r.out, kUnexpected + "\n");
+  EXPECT_EQ(Slurp(d / "out.lst"),
+            " \r\nERROR01: Insufficient space for buffers available. Abort initialization.\r\n");
   fs::remove_all(d);
 }
 
