@@ -10,8 +10,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: kvexeng NEW OLD [chng|delta|long|ovsum|cntl|revdel|nolst] [ot=LISTING] [OPTION...]\n"
-    "Compares the text file NEW with OLD line by line and writes the differences to the listing "
+    "usage: kvexeng NEW OLD [chng|delta|long|ovsum|cntl|revdel|nolst] [ot=LISTING] [OPTION...] "
+    "compares the text file NEW with OLD line by line and writes the differences to the listing "
     "file LISTING (Korvex.Del in the current directory by default). Options: ieof xdpl rovr "
     "icas mx80 noss lorl apnd fmvl subc=\"c\" xtab=N, and one of ddlc dvbc dvfs dvfc dcpp "
     "dblk dsem drem dpds to leave comments or blank lines out of the comparison. Names that "
