@@ -2,6 +2,7 @@
 // command line out of the caller's command block and answers there; started
 // with any other arguments it joins them into a command line, runs one
 // comparison and prints what the block would have received.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -10,8 +11,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: kvexeng NEW OLD [chng|delta|long|ovsum|cntl|revdel|nolst] [ot=LISTING] [OPTION...]\n"
-    "Compares the text file NEW with OLD line by line and writes the differences to the listing "
+    "usage: kvexeng NEW OLD [chng|delta|long|ovsum|cntl|revdel|nolst] [ot=LISTING] [OPTION...] "
+    "compares the text file NEW with OLD line by line and writes the differences to the listing "
     "file LISTING (Korvex.Del in the current directory by default). Options: ieof xdpl rovr "
     "icas mx80 noss lorl apnd fmvl subc=\"c\" xtab=N, and one of ddlc dvbc dvfs dvfc dcpp "
     "dblk dsem drem dpds to leave comments or blank lines out of the comparison. Names that "
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return kvex::ERR_EMPTY_CMDLN;
   }
+  // A listing written into a pipe whose reader has gone is a write error of
+  // the listing, reported like any other, not a silent end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
   kvex::Run run;
   const int rc = kvex::WINMAIN(run, line);
   if (!run.ErrText.empty()) std::fputs(run.ErrText.c_str(), stderr);
