@@ -3,6 +3,8 @@
 // search live in their own files.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "FindMchInt.h"
 
@@ -122,11 +124,25 @@ void WindowScan(MchState& G) {
 // line (its candidate) and each old line its next equal old line. With
 // skipMatched, matched lines take no part and the work marks of the others
 // are cleared first (the moved-line search).
+//
+// The buckets (top 13 bits of the hash) are kept as the old lines' links,
+// but the search for equal lines goes through a map keyed by the compressed
+// text: the first equal line of a bucket walk is the lowest old index with
+// that text, and the chain a bucket walk builds holds every old line with
+// that text in ascending order, so the result is the same while the work no
+// longer grows with the bucket's load (sums of words crowd similar lines
+// into few buckets).
 void BuildChains(MchState& G, bool skipMatched) {
   WkS** L = G.L;
   WkS** R = G.R;
   const int end = G.RBtmSv;
+  auto text = [](const WkS* w) {
+    return std::string_view(w->LchP, static_cast<std::size_t>(w->CLnLen) * 2);
+  };
   G.HTbl.assign(MAXHASH, static_cast<std::uint16_t>(end));
+  std::unordered_map<std::string_view, int> first;  // text -> lowest old index
+  first.reserve(static_cast<std::size_t>(G.RHigh) + 1);
+  std::vector<int> nextSame(static_cast<std::size_t>(G.RHigh) + 1, end);
   for (int j = G.RHigh; j >= 0; --j) {
     WkS* r = R[j];
     if (skipMatched) {
@@ -137,6 +153,12 @@ void BuildChains(MchState& G, bool skipMatched) {
     r->MchIdx = static_cast<std::int16_t>(G.HTbl[b]);
     r->HChain = NOTSETUP;
     G.HTbl[b] = static_cast<std::uint16_t>(j);
+    if (r->LchP == nullptr) continue;
+    auto [it, fresh] = first.try_emplace(text(r), j);
+    if (!fresh) {
+      nextSame[static_cast<std::size_t>(j)] = it->second;
+      it->second = j;
+    }
   }
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];
@@ -144,19 +166,16 @@ void BuildChains(MchState& G, bool skipMatched) {
       if (l->WkSMat) continue;
       l->WkSNoMat = false;
     }
-    int j = G.HTbl[BucketOf(l->HashVal)];
-    while (j != end && !LineEq(l, R[j])) j = R[j]->MchIdx;
+    int j = end;
+    if (l->LchP != nullptr) {
+      auto it = first.find(text(l));
+      if (it != first.end()) j = it->second;
+    }
     if (j == end) {
       l->WkSNoMat = true;
     } else if (R[j]->HChain == NOTSETUP) {
-      int prev = j;
-      for (int k = R[j]->MchIdx; k != end; k = R[k]->MchIdx) {
-        if (LineEq(l, R[k])) {
-          R[prev]->HChain = static_cast<std::int16_t>(k);
-          prev = k;
-        }
-      }
-      R[prev]->HChain = static_cast<std::int16_t>(end);
+      for (int k = j; k != end; k = nextSame[static_cast<std::size_t>(k)])
+        R[k]->HChain = static_cast<std::int16_t>(nextSame[static_cast<std::size_t>(k)]);
     }
     l->MchIdx = static_cast<std::int16_t>(j);
   }

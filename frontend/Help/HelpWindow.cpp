@@ -35,6 +35,7 @@ QUrl THelpWindow::ContentsUrl() { return QUrl(QStringLiteral("qrc:/help/index.ht
 
 THelpWindow* THelpWindow::Instance() { return HelpWindowSlot().data(); }
 
+// Contract: a plain browser window over the guide.
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
   setWindowTitle(QStringLiteral("WyKorvex Help"));
@@ -50,6 +51,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(kHelpWidth, kHelpHeight);
 }
 
+// Contract: the contents page, scrolled to its top.
 void THelpWindow::GoToContents() {
   browser_->setSource(ContentsUrl());
   browser_->verticalScrollBar()->setValue(0);

@@ -15,4 +15,5 @@ TForm3::TForm3(QWidget* parent)
 
 TForm3::~TForm3() = default;
 
+// Contract: hides the legend; it is shown again by the viewer.
 void TForm3::ButCloseClick() { close(); }

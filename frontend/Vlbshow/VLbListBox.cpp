@@ -14,6 +14,7 @@ namespace kvexui {
 
 TVLbModel::TVLbModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+// Contract: the view forgets every row it asked for; rows are read anew.
 void TVLbModel::SetSource(const QList<QByteArray>* list, const QString& header) {
   beginResetModel();
   list_ = list;
@@ -21,6 +22,7 @@ void TVLbModel::SetSource(const QList<QByteArray>* list, const QString& header) 
   endResetModel();
 }
 
+// Contract: one row per listing line, none without a listing.
 int TVLbModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || list_ == nullptr) return 0;
   return static_cast<int>(list_->size());
@@ -28,6 +30,7 @@ int TVLbModel::rowCount(const QModelIndex& parent) const {
 
 int TVLbModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
+// Contract: the row text and its text colour; the background stays the view's.
 QVariant TVLbModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
@@ -40,6 +43,7 @@ QVariant TVLbModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+// Contract: the header row: the header text in navy on the button face.
 QVariant TVLbModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section != 0) return {};
   switch (role) {
@@ -58,6 +62,7 @@ QVariant TVLbModel::headerData(int section, Qt::Orientation orientation, int rol
 
 }  // namespace kvexui
 
+// Contract: a list look on a table: no grid, no row header, fixed rows.
 TVLbListBox::TVLbListBox(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -78,6 +83,7 @@ TVLbListBox::TVLbListBox(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+// Contract: the selected row, -1 when no row is selected.
 int TVLbListBox::SelectedRow() const {
   const QItemSelectionModel* sel = selectionModel();
   if (sel == nullptr) return -1;
@@ -85,6 +91,8 @@ int TVLbListBox::SelectedRow() const {
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+// Contract: selects one whole row and scrolls it into view; -1 or a row
+// outside the list clears the selection.
 void TVLbListBox::SelectRow(int row) {
   QItemSelectionModel* sel = selectionModel();
   if (sel == nullptr || model() == nullptr) return;
@@ -118,6 +126,7 @@ void TVLbListBox::FitColumnToListing() {
   horizontalHeader()->resizeSection(0, width);
 }
 
+// Contract: Home and End go to the first and last row, as in a list box.
 QModelIndex TVLbListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
   if (model() != nullptr && model()->rowCount() > 0) {
     if (cursorAction == MoveHome) return model()->index(0, 0);

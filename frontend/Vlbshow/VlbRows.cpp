@@ -49,6 +49,7 @@ QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i) {
   return row;
 }
 
+// Contract: the list control's own error text, with the index asked for.
 QString OutOfRangeRowText(qint64 i) {
   return QStringLiteral("*** Orpheus VCL Program Error  - Negative index\" %1\" to GetItem*** ").arg(i);
 }
@@ -79,6 +80,7 @@ QString ViewerHeaderText(const QDateTime& when) {
          when.toString(QStringLiteral("MM/dd/yy HH:mm"));
 }
 
+// Contract: the header from its seventh character, at most 80 characters.
 QString Mx80HeaderText(const QString& header) {
   return header.mid(kRefColumnChars, kMx80HeaderChars);
 }

@@ -46,6 +46,7 @@ T* FindMainControl(const char* name) {
 
 }  // namespace
 
+// Contract: builds the designed window; the dialogs run for the user.
 TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>()) {
   ui->setupUi(this);
   setSizeGripEnabled(false);
@@ -110,6 +111,7 @@ int TForm2::SelectedRow() const { return ui->VLbListbox1->SelectedRow(); }
 
 void TForm2::SelectRow(int row) { ui->VLbListbox1->SelectRow(row); }
 
+// Contract: true for an empty listing or an "Ovsum" listing type box.
 bool TForm2::NavigationOff() const {
   if (resultList_ == nullptr || resultList_->isEmpty()) return true;
   QString type;
@@ -121,6 +123,7 @@ bool TForm2::NavigationOff() const {
   return type.compare(QLatin1String(kSummaryOnlyType), Qt::CaseInsensitive) == 0;
 }
 
+// Contract: the state of the main window's MX80 preference.
 bool TForm2::Mx80() const {
   if (mx80Checked_) return mx80Checked_();
   if (auto* box = FindMainControl<QCheckBox>("PrCkMx80")) return box->isChecked();
@@ -150,11 +153,13 @@ void TForm2::LsButLegendClick() {
   legend_->activateWindow();
 }
 
+// Contract: selects the last row when there is one.
 void TForm2::LsButBottomClick() {
   if (resultList_ != nullptr && !resultList_->isEmpty())
     SelectRow(static_cast<int>(resultList_->size()) - 1);
 }
 
+// Contract: the previous-change walk, unless navigation is off.
 void TForm2::BitChngUpClick() {
   if (NavigationOff()) return;
   const auto isChange = [this](int row) { return kvexui::IsChangeLine(resultList_->at(row)); };
@@ -162,6 +167,7 @@ void TForm2::BitChngUpClick() {
   if (row >= 0) SelectRow(row);
 }
 
+// Contract: the next-change walk, unless navigation is off.
 void TForm2::BitChngDownClick() {
   if (NavigationOff()) return;
   const auto isChange = [this](int row) { return kvexui::IsChangeLine(resultList_->at(row)); };
@@ -169,6 +175,7 @@ void TForm2::BitChngDownClick() {
   if (row >= 0) SelectRow(row);
 }
 
+// Contract: the clicked size button's tag selects the size step.
 void TForm2::ChngNextClick() {
   const QObject* button = sender();
   if (button == nullptr) return;
@@ -212,6 +219,7 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+// Contract: the viewer is centred on the screen the first time it is shown.
 void TForm2::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
@@ -256,6 +264,8 @@ void TForm2::LsButPrintClick() {
   ui->LsButReturn->setFocus();
 }
 
+// Contract: the save dialog's title, default extension, filters, start
+// directory (that of the new file) and overwrite prompt.
 void TForm2::ConfigureSaveDialog(QFileDialog& dialog) const {
   dialog.setWindowTitle(QStringLiteral("Save Compare Results"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
