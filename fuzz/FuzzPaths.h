@@ -242,15 +242,29 @@ inline std::string OptionWords(std::string_view raw) {
   return w;
 }
 
-// Content repeated until it reaches two sections (bounded in bytes).
-inline std::string Repeated(std::string_view s) {
+// Content repeated until it reaches two sections (bounded in bytes). With
+// tagged, every line of the n-th copy starts with "n:", so the lines are
+// distinct: a section of thousands of equal lines against another makes the
+// matcher's candidate chains long and a run take seconds under the fuzzer.
+inline std::string Repeated(std::string_view s, bool tagged) {
   std::string base(s.empty() ? std::string_view("x\n") : s);
   if (base.back() != '\n' && base.back() != '\r') base += '\n';
   std::size_t per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\n'));
   if (per == 0) per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\r'));
   std::string out;
-  for (std::size_t lines = 0; lines < kRepeatLines && out.size() < kRepeatBytes; lines += per)
-    out += base;
+  for (std::size_t lines = 0, copy = 0; lines < kRepeatLines && out.size() < kRepeatBytes;
+       lines += per, ++copy) {
+    if (!tagged) {
+      out += base;
+      continue;
+    }
+    const std::string tag = std::to_string(copy) + ':';
+    out += tag;
+    for (std::size_t k = 0; k < base.size(); ++k) {
+      out += base[k];
+      if (base[k] == '\n' && k + 1 < base.size()) out += tag;
+    }
+  }
   return out;
 }
 
@@ -294,11 +308,11 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   const std::size_t cut = rest.empty() ? 0 : share % (rest.size() + 1);
   std::string newText(rest.substr(0, cut)), oldText(rest.substr(cut));
   // Rare, since such runs are slow under instrumentation: a file repeated
-  // into two sections (1 the new file, 2 the old, 3 both; 0x40 more for the
-  // old one).
+  // into two sections (1 the new file, 2 the old, 3 both with distinct
+  // lines; 0x40 one line more for the old one).
   const int repeat = rep & 0xbf;
-  if (repeat == 1 || repeat == 3) newText = Repeated(newText);
-  if (repeat == 2 || repeat == 3) oldText = Repeated(oldText) + (rep & 0x40 ? "y\n" : "");
+  if (repeat == 1 || repeat == 3) newText = Repeated(newText, repeat == 3);
+  if (repeat == 2 || repeat == 3) oldText = Repeated(oldText, repeat == 3) + (rep & 0x40 ? "y\n" : "");
 
   const std::string np = dir + "/n.txt", op = dir + "/o.txt", lp = dir + "/out.lst";
   if (!WriteWhole(np, newText) || !WriteWhole(op, oldText)) return "cannot write the inputs";
@@ -340,7 +354,11 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
     return {};
   }
   if (!listed) return "no listing";
-  if (std::string e = CheckListing(listing, P.M.RevdL); !e.empty()) return e;
+  // A control character asked for as the substitution (subc="<LF>") is
+  // written as asked and may split listing lines; nothing else may.
+  const auto sub = static_cast<unsigned char>(P.M.SubChar);
+  if (sub >= 32 && sub != 127)
+    if (std::string e = CheckListing(listing, P.M.RevdL); !e.empty()) return e;
   const std::string head = P.M.RevdL ? "./ *       The processed files" : " INFORM01: The processed files";
   std::size_t last = listing.rfind('\n', listing.size() >= 2 ? listing.size() - 2 : 0);
   last = last == std::string::npos ? 0 : last + 1;
