@@ -5,6 +5,8 @@
 namespace kvex::findmch {
 
 namespace {
+bool Free2(const MchState& G, int l, int r) { return !G.L[l]->WkSMat && !G.R[r]->WkSMat; }
+
 void Link(MchState& G, int l, int r) {
   G.L[l]->MchIdx = static_cast<std::int16_t>(r);
   G.R[r]->MchIdx = static_cast<std::int16_t>(l);
@@ -45,7 +47,9 @@ void SetMatch(MchState& G) {
     G.RBtmSv = G.Rindex;
   }
 
-  for (int i = 0; i < S.SpanCt;) {
+  // The walk keeps within the span's last pair: only lines that share a
+  // hash can lead it off the path the scan measured, and then it stops.
+  for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
     if (HashEq(G, G.Lindex, G.Rindex)) {
       if (L[G.Lindex]->WkSMat || R[G.Rindex]->WkSMat) break;
       Link(G, G.Lindex, G.Rindex);
@@ -57,12 +61,15 @@ void SetMatch(MchState& G) {
     G.Lindx2 = G.Lindex;
     G.Rindx2 = G.Rindex;
     SetNxtP(G, &G.Lindx2, &G.Rindx2);
-    if (G.ContSw == 0) break;  // the walk lost the span's path
+    if (G.ContSw == 0 || G.Lindx2 > S.SvL2 || G.Rindx2 > S.SvR2) break;  // off the span's path
     if (G.Lindx2 == G.Lindex + 2 && G.Rindx2 == G.Rindex + 2) {
-      if (L[G.Lindex]->HashVal == R[G.Rindex + 1]->HashVal) {
+      // A line already matched is never paired again across a gap (only
+      // lines that share a hash can lead the walk onto one).
+      if (L[G.Lindex]->HashVal == R[G.Rindex + 1]->HashVal && Free2(G, G.Lindex, G.Rindex + 1)) {
         Link(G, G.Lindex, G.Rindex + 1);
         L[G.Lindex + 1]->WkSNoMat = true;
-      } else if (L[G.Lindex + 1]->HashVal == R[G.Rindex]->HashVal) {
+      } else if (L[G.Lindex + 1]->HashVal == R[G.Rindex]->HashVal &&
+                 Free2(G, G.Lindex + 1, G.Rindex)) {
         Link(G, G.Lindex + 1, G.Rindex);
         L[G.Lindex]->WkSNoMat = true;
       } else {

@@ -29,6 +29,7 @@ const std::string kUnexpected =
     " Unexpected error has occurred.  Error condition may be better determined via the output "
     "file";
 const std::string kEqual = "The processed files compare as equivalent files. ";
+const std::string kDiff = "The processed files have differences            .";
 const std::string kFiltered = "The processed files compare as filtered equivalent files. ";
 
 std::string Slurp(const fs::path& p) {
@@ -152,6 +153,16 @@ const E2ECase kE2E[] = {
      [](const fs::path& d, const Result&) {
        FramedBy(d / "out.lst", "./ *       The processed files compare as equivalent files.\r\n");
      }},
+    {"differing files", false, {"n.txt", "o.txt", "ot=out.lst"}, 0, kDiff + "\n",
+     [](const fs::path& d, const Result&) {
+       FramedBy(d / "out.lst", " INFORM01: " + kDiff + "\r\n");
+       InputsUnchanged(d);
+     }},
+    {"differing files, update listing", false, {"n.txt", "o.txt", "revdel", "ot=out.lst"}, 0,
+     kDiff + "\n",
+     [](const fs::path& d, const Result&) {
+       FramedBy(d / "out.lst", "./ *       " + kDiff + "\r\n");
+     }},
     {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kEqual + "\n",
      [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"differing files without listing, icas", false, {"n.txt", "o.txt", "nolst", "icas"}, 0,
@@ -241,6 +252,8 @@ const E2ECase kE2E[] = {
      }},
     {"block: identical files", true, {"n.txt", "same.txt", "ot=out.lst"}, 0, kEqual + "\n",
      [](const fs::path& d, const Result&) { FramedBy(d / "out.lst", kEqualLine); }},
+    {"block: differing files", true, {"n.txt", "o.txt", "long", "ot=out.lst"}, 0, kDiff + "\n",
+     nullptr},
     {"block: update listing gets the same text", true, {"n.txt", "same.txt", "revdel", "ot=o.lst"},
      0, kEqual + "\n", nullptr},
     {"block: quoted names", true, {"\"my new.txt\"", "same.txt", "ot=\"my out.lst\""}, 0,
@@ -324,6 +337,9 @@ TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
 }
 
 TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
+#endif
   char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path d = tmpl;
@@ -455,6 +471,38 @@ TEST_F(Sections, DifferenceInRawLinesOnly) {
   Put(dir_ / "c", "Same\nsame\n");
   ReadSections((dir_ / "a").string(), (dir_ / "c").string());
   EXPECT_FALSE(R->M.MisMtch);
+}
+
+TEST_F(Sections, WholeRunsOverSeveralSections) {
+  struct C {
+    const char* name;
+    int newLines, oldLines;
+    bool lastDiffers;  // the old file's last line is changed
+    std::string answer;
+  } cases[] = {
+      {"identical 8001 lines", 8001, 8001, false, kEqual},
+      {"only line 8001 differs", 8001, 8001, true, kDiff},
+      {"20000 lines against an empty file", 20000, 0, false, kDiff},
+  };
+  for (const C& c : cases) {
+    const std::string a = Lines("a", c.newLines);
+    const std::string b = Lines("b", c.oldLines);
+    if (c.lastDiffers) {
+      std::ofstream(b, std::ios::app) << "changed\n";
+      std::string s = Slurp(a);
+      Put(a, s + "changed too\n");
+    }
+    auto run = std::make_unique<kvex::Run>();
+    const std::string out = (dir_ / "out.lst").string();
+    EXPECT_EQ(kvex::WINMAIN(*run, a + " " + b + " long ot=" + out), 0) << c.name;
+    EXPECT_EQ(run->DirectText, c.answer) << c.name;
+    EXPECT_EQ(run->ErrText, "") << c.name;
+    const std::string listing = Slurp(out);
+    const std::string endLine =
+        " INFORM01: " + c.answer.substr(0, c.answer.find_last_not_of(' ') + 1) + "\r\n";
+    ASSERT_GE(listing.size(), endLine.size());
+    EXPECT_EQ(listing.substr(listing.size() - endLine.size()), endLine) << c.name;
+  }
 }
 
 TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {

@@ -30,8 +30,12 @@ struct GoldenCase {
 //  case:  lines that differ in letter case only;
 //  sub:   a tab (shown as the substitution character) and a 100-character line;
 //  dp:    whole-line comments, a blank line, a change inside a comment part;
+//  dpsame: the same file twice, so the lines are classified without matching;
 //  mv:    two lines moved, one unchanged and one respaced;
-//  gap:   changes 12 and 13 unchanged lines apart, 7 leading, 8 trailing.
+//  gap:   changes 12 and 13 unchanged lines apart, 7 leading, 8 trailing;
+//  vb:    a form section (its lines are not listed) and a blank line after it;
+//  blk:   blank lines before the first line, and one after an inserted line;
+//  eof:   an end-of-file character inside the new file, with and without ieof.
 const GoldenCase kCases[] = {
     {"LongBasic", "basic", "long", "long_basic.golden", false},
     {"LongLorl", "basic", "long lorl", "long_lorl.golden", false},
@@ -45,9 +49,15 @@ const GoldenCase kCases[] = {
     {"LongMx80Subc", "sub", "long subc=\\\"#\\\" mx80", "long_mx80_subc.golden", true},
     {"LongDcpp", "dp", "long dcpp", "long_dcpp.golden", false},
     {"LongDcppXdpl", "dp", "long dcpp xdpl", "long_dcpp_xdpl.golden", false},
+    {"LongDcppSameFiles", "dpsame", "long dcpp", "long_dcpp_same.golden", false},
     {"LongFmvl", "mv", "long fmvl", "long_fmvl.golden", false},
     {"LongNoFmvl", "mv", "long", "long_nomv.golden", false},
     {"ChngGaps", "gap", "chng", "chng_gap.golden", false},
+    {"LongDvfs", "vb", "long dvfs", "long_dvfs.golden", false},
+    {"LongDblk", "blk", "long dblk", "long_dblk.golden", false},
+    {"DeltaDblk", "blk", "delta dblk", "delta_dblk.golden", false},
+    {"LongEofEndsInput", "eof", "long", "long_eof.golden", false},
+    {"LongIeofKeepsChar", "eof", "long ieof", "long_ieof.golden", false},
 };
 
 class GoldenListing : public ::testing::TestWithParam<GoldenCase> {};

@@ -15,10 +15,13 @@ using lsttest::Scratch;
 std::vector<std::string> MakeLines(std::mt19937& rng, int n) {
   static const char* words[] = {"alpha", "beta", "gamma", "delta", "eps", "zeta", "eta", "theta",
                                 "iota",  "kappa", "x = 1;", "}", "{", "return", "end", ""};
-  std::uniform_int_distribution<int> nw(1, 4), w(0, 15);
+  std::uniform_int_distribution<int> nw(1, 4), w(0, 15), rare(0, 49);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
     std::string l;
+    // Now and then a line wider than the text columns, or one with a tab.
+    if (rare(rng) == 0) l = std::string(static_cast<size_t>(81 + rare(rng) * 18), 'w');
+    if (rare(rng) == 1) l += "\tcol";
     int k = nw(rng);
     for (int j = 0; j < k; ++j) {
       if (j) l += ' ';
