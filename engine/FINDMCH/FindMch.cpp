@@ -1,5 +1,261 @@
-// Placeholder: the match finder.
-#include "kvexeng.h"
+// The match finder: index arrays, candidate chains, the window loop and the
+// window scan. Span setting, the probe, the section cut and the moved-line
+// search live in their own files.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "FindMchInt.h"
+
+namespace kvex::findmch {
+
+// Equal when hashes, word counts and compressed texts agree; a record without
+// text never equals anything.
+bool LineEq(const WkS* a, const WkS* b) {
+  if (a->HashVal != b->HashVal) return false;
+  if (a->LchP == nullptr || b->LchP == nullptr) return false;
+  if (a->CLnLen != b->CLnLen) return false;
+  return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+}
+
+// Hash-only test used inside spans; indexes outside the processable lines
+// never compare equal, so a walk cannot pair a line with an end record.
+bool HashEq(const MchState& G, int l, int r) {
+  if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
+  return G.L[l]->HashVal == G.R[r]->HashVal;
+}
+
+namespace {
+
+constexpr int BucketOf(std::uint16_t hash) { return hash >> 3; }  // top 13 bits
+
+// Builds the index array of one side: every record without the don't-process
+// mark up to the end record, then the end record itself.
+void BuildIndex(FileBk* F) {
+  F->WkPP.assign(static_cast<std::size_t>(F->High) + 2, nullptr);
+  std::size_t n = 0;
+  WkS* p = F->TopWkS;
+  while (p != nullptr && !p->WkSEnd) {
+    if (!p->WkSCmt && n < F->WkPP.size() - 1) F->WkPP[n++] = p;
+    p = p->FwdLnk;
+  }
+  // n == High + 1 for a well-formed section; the end record follows.
+  F->WkPP[n] = p;
+}
+
+// Moves the window top past every decided line, following the matched
+// diagonal, and finds the bottom again when the top passed a match.
+void AdvanceWindow(MchState& G) {
+  WkS** L = G.L;
+  WkS** R = G.R;
+  G.AdjBtmFl = 0;
+  while (G.LTopSv <= G.LHigh && (L[G.LTopSv]->WkSMat || L[G.LTopSv]->WkSNoMat)) {
+    if (L[G.LTopSv]->WkSMat) {
+      G.RTopSv = L[G.LTopSv]->MchIdx + 1;
+      while (G.RTopSv <= G.RHigh && R[G.RTopSv]->WkSMat) {
+        G.LTopSv = R[G.RTopSv]->MchIdx;
+        ++G.RTopSv;
+      }
+      G.AdjBtmFl = 1;
+    }
+    ++G.LTopSv;
+  }
+  if (G.AdjBtmFl == 1) {
+    int b = G.LTopSv;
+    while (b <= G.LHigh && !L[b]->WkSBar) ++b;  // the end record is a barrier
+    G.LBtmSv = b;
+    G.RBtmSv = L[b]->MchIdx;
+  }
+}
+
+// Measures the runs of every start line of the window and files the longest
+// into the span list.
+void WindowScan(MchState& G) {
+  WkS** L = G.L;
+  WkS** R = G.R;
+  G.Lindex = G.LTopSv;
+  while (G.Lindex < G.LBtmSv) {
+    G.Lindx2 = G.IndxSv = G.Lindex + 1;
+    G.Rindex = L[G.Lindex]->MchIdx;
+    while (G.Rindex < G.RTopSv) {
+      G.Rindex = R[G.Rindex]->HChain;
+      L[G.Lindex]->MchIdx = static_cast<std::int16_t>(G.Rindex);
+    }
+    if (G.Rindex >= G.RBtmSv || G.Rindex > G.RHigh) {
+      L[G.Lindex]->WkSNoMat = true;
+    } else {
+      G.MatchCt = 1;
+      G.Rindx2 = G.Rindex + 1;
+      while (G.Rindx2 < G.RBtmSv) {
+        if (G.Lindx2 < G.LBtmSv && LineEq(L[G.Lindx2], R[G.Rindx2])) {
+          ++G.MatchCt;
+          ++G.Lindx2;
+          ++G.Rindx2;
+        } else if (G.FPassSw == 1 && G.MatchCt == 1) {
+          // The first pass wants long aligned regions: a candidate that
+          // matches only its own line ends this start line.
+          G.Rindx2 = G.RBtmSv;
+          G.MatchCt = 0;
+        } else {
+          SaveSpan(G);
+          if (G.ExitSw) continue;
+          G.Rindex = R[G.Rindex]->HChain;
+          if (G.Rindex < G.RBtmSv) {
+            G.MatchCt = 1;
+            G.Rindx2 = G.Rindex + 1;
+            G.Lindx2 = G.Lindex + 1;
+          } else {
+            G.Rindx2 = G.RBtmSv;
+          }
+        }
+      }
+      // A run that reached the old side's bottom ends this start line.
+      if (G.MatchCt > 0) SaveSpan(G);
+    }
+    G.Lindex = G.IndxSv;
+    while (G.Lindex < G.LBtmSv && L[G.Lindex]->WkSNoMat) ++G.Lindex;
+  }
+}
+
+}  // namespace
+
+// Links old lines into buckets and gives each new line its first equal old
+// line (its candidate) and each old line its next equal old line. With
+// skipMatched, matched lines take no part and the work marks of the others
+// are cleared first (the moved-line search).
+//
+// The buckets (top 13 bits of the hash) are kept as the old lines' links,
+// but the search for equal lines goes through a map keyed by the compressed
+// text: the first equal line of a bucket walk is the lowest old index with
+// that text, and the chain a bucket walk builds holds every old line with
+// that text in ascending order, so the result is the same while the work no
+// longer grows with the bucket's load (sums of words crowd similar lines
+// into few buckets).
+void BuildChains(MchState& G, bool skipMatched) {
+  WkS** L = G.L;
+  WkS** R = G.R;
+  const int end = G.RBtmSv;
+  auto text = [](const WkS* w) {
+    return std::string_view(w->LchP, static_cast<std::size_t>(w->CLnLen) * 2);
+  };
+  G.HTbl.assign(MAXHASH, static_cast<std::uint16_t>(end));
+  std::unordered_map<std::string_view, int> first;  // text -> lowest old index
+  first.reserve(static_cast<std::size_t>(G.RHigh) + 1);
+  std::vector<int> nextSame(static_cast<std::size_t>(G.RHigh) + 1, end);
+  for (int j = G.RHigh; j >= 0; --j) {
+    WkS* r = R[j];
+    if (skipMatched) {
+      if (r->WkSMat) continue;
+      r->WkSNoMat = false;
+    }
+    const int b = BucketOf(r->HashVal);
+    r->MchIdx = static_cast<std::int16_t>(G.HTbl[b]);
+    r->HChain = NOTSETUP;
+    G.HTbl[b] = static_cast<std::uint16_t>(j);
+    if (r->LchP == nullptr) continue;
+    auto [it, fresh] = first.try_emplace(text(r), j);
+    if (!fresh) {
+      nextSame[static_cast<std::size_t>(j)] = it->second;
+      it->second = j;
+    }
+  }
+  for (int i = 0; i <= G.LHigh; ++i) {
+    WkS* l = L[i];
+    if (skipMatched) {
+      if (l->WkSMat) continue;
+      l->WkSNoMat = false;
+    }
+    int j = end;
+    if (l->LchP != nullptr) {
+      auto it = first.find(text(l));
+      if (it != first.end()) j = it->second;
+    }
+    if (j == end) {
+      l->WkSNoMat = true;
+    } else if (R[j]->HChain == NOTSETUP) {
+      for (int k = j; k != end; k = nextSame[static_cast<std::size_t>(k)])
+        R[k]->HChain = static_cast<std::int16_t>(nextSame[static_cast<std::size_t>(k)]);
+    }
+    l->MchIdx = static_cast<std::int16_t>(j);
+  }
+  for (int j = 0; j <= G.RHigh; ++j) {
+    if (skipMatched && R[j]->WkSMat) continue;
+    if (R[j]->HChain == NOTSETUP) R[j]->HChain = static_cast<std::int16_t>(end);
+  }
+}
+
+}  // namespace kvex::findmch
+
 namespace kvex {
-void FindMch(MS*, FileBk*, FileBk*) {}
+
+// Pairs the lines of the section held by the two file blocks (new first) and
+// leaves the result in the line records and the index arrays; a non-final
+// section whose first pass sets spans is cut after its lowest span.
+void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
+  using namespace findmch;
+  MchState G;
+  G.MP = MP;
+  G.LFBkP = LFBkP;
+  G.RFBkP = RFBkP;
+
+  // 1. Preparation.
+  G.LTopWkS = LFBkP->TopWkS;
+  G.RTopWkS = RFBkP->TopWkS;
+  G.LHigh = LFBkP->High;
+  G.RHigh = RFBkP->High;
+  G.LBtmSv = G.LHigh + 1;
+  G.RBtmSv = G.RHigh + 1;
+  G.LTopSv = G.RTopSv = 0;
+  if (MP->SeqCompF) G.SeqCompF = true;
+  BuildIndex(LFBkP);
+  BuildIndex(RFBkP);
+  G.L = LFBkP->WkPP.data();
+  G.R = RFBkP->WkPP.data();
+
+  // 2. Candidate chains; the end records point at each other.
+  BuildChains(G, false);
+  G.L[G.LBtmSv]->MchIdx = static_cast<std::int16_t>(G.RBtmSv);
+  G.R[G.RBtmSv]->MchIdx = static_cast<std::int16_t>(G.LBtmSv);
+  if (!MP->FMvLns) G.HTbl = {};
+
+  // 3. The coarse first pass runs only when both sides are large enough.
+  G.HMtLIdx = G.HMtRIdx = 0;
+  if (std::min(G.LHigh, G.RHigh) > 15) {
+    G.FPassSw = 1;
+    G.SpanSv[SPANHIGH].SpanCt = 3;
+  } else {
+    G.SpanSv[SPANHIGH].SpanCt = 0;
+  }
+  if (G.LHigh < 0 || G.RHigh < 0) return;
+
+  // 4. The window loop.
+  while (G.LTopSv <= G.LHigh && G.RTopSv <= G.RHigh) {
+    const int topL = G.LTopSv, topR = G.RTopSv, btmL = G.LBtmSv, btmR = G.RBtmSv;
+    const bool firstPass = G.FPassSw == 1;
+    G.Cidx = -1;
+    G.SpanSv[0].SpanCt = 0;
+    WindowScan(G);
+    if (!(firstPass && G.Cidx < 0)) {
+      if (G.Cidx < 0) {
+        G.LTopSv = G.LBtmSv;
+        G.RTopSv = G.RBtmSv;
+      } else {
+        SetSpan(G);
+        if (G.FPassSw == 1 && !G.SeqCompF) SetEnd(G, LFBkP, RFBkP, G.HMtLIdx, G.HMtRIdx);
+      }
+      AdvanceWindow(G);
+      // A turn that decided nothing would repeat for ever (possible only
+      // when different lines share a hash): stop matching this section.
+      if (!firstPass && G.LTopSv == topL && G.RTopSv == topR && G.LBtmSv == btmL &&
+          G.RBtmSv == btmR)
+        break;
+    }
+    G.FPassSw = 0;
+    G.SpanSv[SPANHIGH].SpanCt = 0;
+  }
+
+  if (MP->FMvLns) FlagMvLn(G);
+}
+
 }  // namespace kvex

@@ -1,11 +1,86 @@
-// Line preparation: blanks removed, letters optionally folded, 16-bit hash.
+// Line preparation: don't-process lines set aside, letters optionally folded,
+// blanks removed, 16-bit hash; then the end marks moved in front of trailing
+// don't-process lines so the matcher sees only the lines it may pair.
 #include "kvexeng.h"
 
 namespace kvex {
 
-// Placeholder for the section pass (ProcLines); the compression and hash
-// below are final.
-void ProcLines(Run&) {}
+namespace {
+
+// What preparing one file's list found, for the end-mark moves.
+struct PrepCount {
+  int Counted = 0;              // lines that stay in the comparison
+  WkS* LastCounted = nullptr;   // the last of them in file order
+  bool DpFound = false;         // some line was a whole-line don't-process line
+};
+
+// Folds the letters A to Z of n characters to lower case; every other byte,
+// those from 128 to 255 included, is compared exactly and left alone.
+void FoldCase(char* p, int n) {
+  for (int k = 0; k < n; ++k)
+    if (p[k] >= 'A' && p[k] <= 'Z') p[k] = static_cast<char>(p[k] - 'A' + 'a');
+}
+
+// Prepares the first WkSNum - 1 records of F's list (the end record is left
+// alone): each is filtered once from the file's current comment state, then,
+// unless it became a don't-process line, folded, compressed and hashed in place.
+PrepCount PrepFile(Run& R, FileBk& F) {
+  MS& M = R.M;
+  if (M.DpOpts) {
+    // The form section is looked for anew in every file of every section.
+    M.VbBeginCnt = 0;
+    M.VbFormEndFnd = false;
+  }
+  PrepCount C;
+  WkS* W = F.TopWkS;
+  for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
+    if (M.DpOpts) ProcDpLines(R, &F, W);
+    if (W->WkSCmt) {
+      C.DpFound = true;  // keeps UCLnLen and its (possibly blanked) text, no hash
+      continue;
+    }
+    ++C.Counted;
+    C.LastCounted = W;
+    if (W->LchP == nullptr) {  // a record without text compares as an empty line
+      W->CLnLen = 0;
+      W->HashVal = 0;
+      continue;
+    }
+    if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
+    W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
+    W->HashVal = LineHash(W->LchP, W->CLnLen);
+  }
+  return C;
+}
+
+}  // namespace
+
+// Prepares the current section of both files for the matcher: new file first,
+// then old. When a don't-process line was found in either file, each file's
+// High is set to its counted lines - 1 and the record after its last counted
+// line becomes the end mark (a file with no counted line keeps its own end
+// record and gets High -1).
+void ProcLines(Run& R) {
+  const PrepCount NC = PrepFile(R, R.NFB);
+  const PrepCount OC = PrepFile(R, R.OFB);
+  if (!NC.DpFound && !OC.DpFound) return;  // the reader's end marks stand
+
+  R.NFB.High = static_cast<std::int16_t>(NC.Counted - 1);
+  if (NC.Counted != 0 && NC.LastCounted->FwdLnk != nullptr) {
+    WkS* E = NC.LastCounted->FwdLnk;
+    E->MchIdx = static_cast<std::int16_t>(OC.Counted);
+    E->WkSEnd = true;
+    E->WkSBar = true;
+  }
+  R.OFB.High = static_cast<std::int16_t>(OC.Counted - 1);
+  if (OC.Counted != 0 && OC.LastCounted->FwdLnk != nullptr) {
+    WkS* E = OC.LastCounted->FwdLnk;
+    E->MchIdx = static_cast<std::int16_t>(NC.Counted);
+    E->HChain = static_cast<std::int16_t>(OC.Counted);
+    E->WkSEnd = true;
+    E->WkSBar = true;
+  }
+}
 
 // Copies the ULnLen characters at SrcP without their blanks to DestP, pads
 // to an even length with a NUL and returns the number of 16-bit words.

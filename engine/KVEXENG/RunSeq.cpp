@@ -1,9 +1,282 @@
-// Placeholder: run initialisation, section loop and end of run.
+// The run of one comparison: opening the listing and the input files, the
+// section loop that reads both files in sections of at most 8000 lines, the
+// release of each section, and the end message.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "RunInt.h"
 #include "kvexeng.h"
+
 namespace kvex {
-void Inita(Run&) {}
-void ProcSeq(Run&) {}
-void ReadPass(Run&) {}
-void FreeIoAreas(Run&) {}
-void EndProc(Run&) {}
+
+namespace {
+
+constexpr const char* DEFAULTOUT = "Korvex.Del";
+constexpr const char* UPDPREFIX = "./ * ";  // error lines of the update listing are comments
+constexpr const char* ERROR01 =
+    "ERROR01: Insufficient space for buffers available. Abort initialization. ";
+constexpr const char* ERROR02 = "ERROR02: New file name or path in error. Name follows. ";
+constexpr const char* ERROR03 = "ERROR03: Old file name or path in error. Name follows.";
+constexpr const char* INFDIFF =
+    " INFORM01: The processed files have differences            .";
+constexpr const char* INFFILT =
+    " INFORM01: The processed files compare as filtered equivalent files. ";
+constexpr const char* INFEQU = " INFORM01: The processed files compare as equivalent files. ";
+constexpr const char* UPDMSGHEAD = "./ *       ";  // replaces " INFORM01: " in the update listing
+constexpr std::size_t MSGHEADLEN = 11;
+
+std::string Prefix(const MS& M) { return M.RevdL ? UPDPREFIX : ""; }
+
+// Writes the ERROR01 line and sets the allocation failure code.
+void AllocFailed(Run& R) {
+  R.M.RetCode = ERR_F_ALLOC;
+  PutOutMsg(R, (Prefix(R.M) + ERROR01).c_str());
+  ReportFault(R, "not enough memory for the comparison");
+}
+
+// Opens one input file; on failure writes the error line and the full path
+// and sets code. On success the name becomes the full path and the date
+// stamp is taken from the file's status. An input that turns out to be the
+// listing file fails with the listing's code.
+bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
+  if (!F.FHdl.Open(F.FName)) {
+    R.M.RetCode = code;
+    const std::string p = Prefix(R.M);
+    PutOutMsg(R, (p + Error).c_str());
+    PutOutMsg(R, (p + FullPath(F.FName)).c_str());
+    return false;
+  }
+  // A name that did not exist before the listing was created may now be the
+  // listing itself: comparing it would read what the run is writing.
+  if (R.M.OutFHdl.IsOpen() && SameFile(R.M.OutFName, F.FName)) {
+    R.M.RetCode = ERR_OUT_F_OPEN;
+    ReportFault(R, "the listing file " + R.M.OutFName + " is one of the input files");
+    return false;
+  }
+  F.FName = FullPath(F.FName);
+  std::memset(F.FCreate, 0, sizeof F.FCreate);
+  F.FHdl.ModTimeStamp(F.FCreate);  // an unreadable status leaves the stamp empty
+  return true;
+}
+
+// A failed listing write ends the run with the listing's error code.
+bool ListingFailed(Run& R) {
+  if (!R.M.OutFHdl.Failed()) return false;
+  if (R.M.RetCode != ERR_OUT_F_OPEN) {
+    R.M.RetCode = ERR_OUT_F_OPEN;
+    ReportFault(R, R.M.OutFName + ": " + R.M.OutFHdl.ErrorText());
+  }
+  return true;
+}
+
+// A failed read of an input ends the run: the rest of the file was not seen.
+bool InputFailed(Run& R) {
+  bool failed = false;
+  for (FileBk* F : {&R.NFB, &R.OFB}) {
+    if (F->RdErr == 0) continue;
+    failed = true;
+    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    ReportFault(R, F->FName + ": read error: " + std::strerror(F->RdErr));
+    F->RdErr = 0;
+  }
+  return failed;
+}
+
+// Appends a zero-filled record to the list of F whose last record is Last.
+WkS* AppendWkS(FileBk& F, WkS*& Last) {
+  WkS* w = F.Arena.NewWkS();
+  if (Last == nullptr) {
+    F.TopWkS = w;
+  } else {
+    Last->FwdLnk = w;
+    w->BckLnk = Last;
+  }
+  Last = w;
+  F.WkSNum = static_cast<std::int16_t>(F.WkSNum + 1);
+  return w;
+}
+
+// Reads the next line of F into a new record; the record stays empty when
+// the file has ended or when this is the read past the section's last line.
+void ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
+  MRead(R.M, &F);
+  WkS* w = AppendWkS(F, Last);
+  if (F.EndF || n >= MAXRDLNS) return;
+  w->RecNum = F.MRdRecNum;
+  w->UCLnLen = F.MRdLnLen;
+  const std::size_t size = 2 * ((static_cast<std::size_t>(F.MRdLnLen) + 3) / 2);
+  w->LchP = F.Arena.NewText(size);
+  std::memcpy(w->LchP, F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen));
+}
+
+}  // namespace
+
+// Opens the listing file and both input files and allocates the run buffers;
+// sets RetCode and writes the error lines on failure.
+void Inita(Run& R) {
+  MS& M = R.M;
+  if (!M.NoListL) {
+    if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
+    // The listing must never replace or extend an input file.
+    if (SameFile(M.OutFName, R.NFB.FName) || SameFile(M.OutFName, R.OFB.FName)) {
+      M.RetCode = ERR_OUT_F_OPEN;
+      ReportFault(R, "the listing file " + M.OutFName + " is one of the input files");
+      return;
+    }
+    const bool opened = M.ApndOut ? M.OutFHdl.OpenAppend(M.OutFName)
+                                  : M.OutFHdl.Create(M.OutFName);
+    if (!opened) {
+      M.RetCode = ERR_OUT_F_OPEN;
+      ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+      return;
+    }
+  }
+  PutOutMsg(R, " ");
+  // A listing that cannot take its first line (a full device) fails now
+  // rather than after the whole comparison.
+  if (M.OutFHdl.IsOpen()) {
+    M.OutFHdl.Flush();
+    if (ListingFailed(R)) return;
+  }
+
+  bool allocFailed = false;
+  try {
+    for (FileBk* F : {&R.NFB, &R.OFB}) {
+      F->Buf1.assign(MAXBUF, 0);
+      F->RdBufP.assign(MAXLINE + 1, 0);
+    }
+    M.BlkLn.assign(MAXLINE, BLKCHAR);
+  } catch (const std::bad_alloc&) {
+    allocFailed = true;
+  }
+  if (M.RevdL || M.CntlL) {
+    M.DpVbC = M.DpCppC = M.DpSemiC = M.DpBlkLnC = M.DpRemC = false;
+  }
+  if (M.DpDLC || M.DpVbC || M.DpVbFS || M.DpVbFC || M.DpCppC || M.DpBlkLnC || M.DpSemiC ||
+      M.DpRemC || M.DpPdsC) {
+    M.DpOpts = true;
+    try {
+      M.DpLnSv.assign(MAXLINE, 0);
+    } catch (const std::bad_alloc&) {
+      allocFailed = true;
+    }
+  }
+  if (allocFailed) {
+    AllocFailed(R);
+    return;
+  }
+  if (!OpenInput(R, R.NFB, ERROR02, ERR_NEW_F_OPEN)) return;
+  OpenInput(R, R.OFB, ERROR03, ERR_OLD_F_OPEN);
+}
+
+// Compares the files section by section until both have ended.
+void ProcSeq(Run& R) {
+  MS& M = R.M;
+  M.SeqCompF = false;
+  M.FTimeH = false;
+  while (!M.SeqCompF) {
+    M.ListF = false;
+    R.NFB.FStNum = R.NFB.LStNum;
+    R.OFB.FStNum = R.OFB.LStNum;
+    try {
+      ReadPass(R);
+      if (InputFailed(R)) {
+        FreeIoAreas(R);
+        return;
+      }
+      if (M.MisMtch) {
+        ProcLines(R);
+        FindMch(&R.M, &R.NFB, &R.OFB);
+      }
+      if (!M.NoListL) ListGen(R);
+    } catch (const std::bad_alloc&) {
+      FreeIoAreas(R);
+      AllocFailed(R);
+      return;
+    }
+    R.NFB.LStNum += R.NFB.WkSNum - 1;
+    R.OFB.LStNum += R.OFB.WkSNum - 1;
+    FreeIoAreas(R);
+    if (InputFailed(R) || ListingFailed(R)) return;
+  }
+}
+
+// Reads the next section of both files into their line lists, each ended by
+// an end record, and notes whether the lines as read differ.
+void ReadPass(Run& R) {
+  MS& M = R.M;
+  FileBk& N = R.NFB;
+  FileBk& O = R.OFB;
+  MOpen(R, &N, &O);
+  N.WkSNum = 0;
+  O.WkSNum = 0;
+  N.TopWkS = O.TopWkS = nullptr;
+  R.NWkSP = R.OWkSP = nullptr;
+  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    if (!N.EndF) ReadOne(R, N, R.NWkSP, n);
+    if (!O.EndF) {
+      ReadOne(R, O, R.OWkSP, n);
+      if (!M.MisMtch && !N.EndF && !O.EndF) {
+        const WkS* a = R.NWkSP;
+        const WkS* b = R.OWkSP;
+        if (a->UCLnLen != b->UCLnLen ||
+            std::memcmp(N.RdBufP.data(), O.RdBufP.data(), static_cast<std::size_t>(a->UCLnLen)) != 0)
+          M.MisMtch = true;
+      }
+    }
+  }
+  // A file already at its end when positioned still gets its end record.
+  if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);
+  if (R.OWkSP == nullptr) AppendWkS(O, R.OWkSP);
+  R.NWkSP->WkSEnd = R.NWkSP->WkSBar = true;
+  R.OWkSP->WkSEnd = R.OWkSP->WkSBar = true;
+  R.NWkSP->MchIdx = O.WkSNum;
+  R.OWkSP->MchIdx = N.WkSNum;
+  R.OWkSP->HChain = O.WkSNum;
+  N.High = static_cast<std::int16_t>(N.WkSNum - 2);
+  O.High = static_cast<std::int16_t>(O.WkSNum - 2);
+  if (N.WkSNum != O.WkSNum) M.MisMtch = true;
+  if (N.EndF && O.EndF) M.SeqCompF = true;
+}
+
+// Releases the section's index arrays, line records and texts.
+void FreeIoAreas(Run& R) {
+  for (FileBk* F : {&R.NFB, &R.OFB}) {
+    F->WkPP.clear();
+    F->Arena.Release();
+    F->TopWkS = nullptr;
+  }
+  R.NWkSP = R.OWkSP = nullptr;
+}
+
+// Ends the run: after a run without error writes the end message to the
+// listing and, once the listing is safely closed, to the command block;
+// closes the listing and releases the run buffers.
+void EndProc(Run& R) {
+  MS& M = R.M;
+  std::string msg;
+  if (M.RetCode == CMPOK) {
+    if (M.RefmTot + M.InsTot + M.DelTot != 0)
+      msg = INFDIFF;
+    else if (M.DpOpts || M.IgCase || M.RefmOv)
+      msg = INFFILT;
+    else
+      msg = INFEQU;
+    if (M.RevdL) msg.replace(0, MSGHEADLEN, UPDMSGHEAD);
+    PutOutMsg(R, msg.c_str());
+  }
+  if (M.OutFHdl.IsOpen()) M.OutFHdl.Close();
+  ListingFailed(R);
+  if (M.ChngL) {
+    M.CStkArr.clear();
+    M.CStkArr.shrink_to_fit();
+  }
+  M.BlkLn.clear();
+  M.BlkLn.shrink_to_fit();
+  M.DpLnSv.clear();
+  M.DpLnSv.shrink_to_fit();
+  if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
+}
+
 }  // namespace kvex

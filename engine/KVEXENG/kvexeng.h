@@ -123,6 +123,7 @@ struct FileBk {
   std::int32_t LStNum = 0;
   std::int32_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
+  int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
 
   // Convenience accessors for the comment-state flags.
   bool& StrOn() { return Cmt.StrOn; }
@@ -206,6 +207,7 @@ struct Run {
   FileBk OFB;             // the old file (second named)
   std::string TCmpLine;   // the engine's copy of its command line
   CmdBlock* glpComP = nullptr;  // the caller's command block, null in direct mode
+  std::unique_ptr<CmdBlock> Block;  // owns the attached block in block mode
   std::string DirectText; // in direct mode, what would have gone into the block
   WkS* NWkSP = nullptr;   // last record appended to the new list
   WkS* OWkSP = nullptr;   // last record appended to the old list
@@ -232,6 +234,16 @@ void ProcLines(Run& R);
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+// Blanks W's text from W->CmtOfs to the end of the line when W carries a
+// comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
+// record is left as it is. The listing uses it in place of a second filter call.
+void BlankCmtPart(WkS* W);
+// The marking step and the language filters that ProcDpLines dispatches to.
+void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen);
+void DpVbComments(Run& R, WkS* LnWkS);
+void DpVbFormACmt(Run& R, WkS* LnWkS);
+void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 
 // Matcher (FINDMCH).
 void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);

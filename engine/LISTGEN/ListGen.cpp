@@ -1,5 +1,42 @@
-// Placeholder: the listing generator.
-#include "kvexeng.h"
+// The listing generator's entry for one section: title lines, the totals of
+// sections that need no classification, the listing of the section, and
+// after the last section the end of the change listing and the summary.
+#include "ListInt.h"
+
 namespace kvex {
-void ListGen(Run&) {}
+
+// Lists one section of the run. Called by the section loop after matching,
+// only when a listing is written.
+void ListGen(Run& R) {
+  MS& M = R.M;
+  Inita2(R);
+  M.ListF = true;
+
+  // Sections before the first difference: the lines only count as matches,
+  // unless the listing shows every line or a filter has to classify them.
+  if (!M.MisMtch) {
+    if (M.LongL || M.CntlL || M.DpOpts)
+      InitWkMat(R);
+    else
+      M.MatTot += R.NFB.High + 1;
+  }
+  M.NewTot += R.NFB.High + 1;
+  M.OldTot += R.OFB.High + 1;
+
+  if (M.LongL || M.CntlL ||
+      (M.MisMtch && (M.DeltaL || M.ChngL || M.OvSumL || M.RevdL)))
+    ListingL(R);
+
+  // The change listing's context filter may still hold the trailing context
+  // of the last change, or owe the cutoff line, when the run ends.
+  if (M.ChngL && M.SeqCompF) FlushChngCtx(R);
+
+  if (!M.NoSS && M.SeqCompF) {
+    if (M.RevdL)
+      ListSumU(R);
+    else
+      ListSum(R);
+  }
+}
+
 }  // namespace kvex

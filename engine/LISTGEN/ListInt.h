@@ -1,9 +1,70 @@
-// Routines shared inside the listing module: the summary and the update deck.
+// Routines shared inside the listing module: classification, the walks and
+// printers of the listing body, the summary and the update deck.
 #pragma once
 
 #include "kvexeng.h"
 
 namespace kvex {
+
+// ---- Column layout of a listing line -----------------------------------------
+inline constexpr int ZFLAG = 0;       // change flag, columns 0 to 3
+inline constexpr int ZFLAGLEN = 4;
+inline constexpr int ZCARDOUT = 4;    // line text
+inline constexpr int ZCARDLEN = 80;
+inline constexpr int ZLREF = 86;      // new-file line number, "%05ld  "
+inline constexpr int ZREFLEN = 7;
+inline constexpr int ZINFO = 93;      // change type text
+inline constexpr int ZINFOLEN = 13;
+inline constexpr int ZRREF = 106;     // old-file line number, "%05ld  "
+inline constexpr int ZLENTIT = 113;   // "LEN = "
+inline constexpr int ZLENVAL = 119;   // run length, "%-d"
+inline constexpr int ZLENEND = 130;   // last column blanked with the run length
+
+// ---- Composing LineOut --------------------------------------------------------
+// Fills columns [from, from + n) of a 132-character line with blanks.
+void BlankCols(char* line, int from, int n);
+// Copies n characters of text to column col (cut at the end of the line).
+void PutCols(char* line, int col, const char* text, int n);
+// Copies a NUL-terminated text to column col, without its terminator.
+void PutStr(char* line, int col, const char* text);
+// Formats like sprintf at column col, terminator included, cut at the end of
+// the line; a longer result than fits leaves no terminator.
+void PutFmt(char* line, int col, const char* fmt, long value);
+
+// ---- Classification (one section) --------------------------------------------
+// Puts the text as read back into a line record, in a buffer of the file's
+// section arena with room for two more bytes (the update deck's line end).
+void SetLnText(FileBk& F, WkS* W, const char* src, int len);
+// True when the first n characters of a and b are equal; with icas the
+// letters A to Z equal their lower-case forms.
+bool SameChars(const char* a, const char* b, int n, bool igCase);
+// Builds the index arrays of a section in which no difference was found.
+void InitWkMat(Run& R);
+// Re-reads and classifies the section, then runs the walk of the listing type.
+void ListingL(Run& R);
+// Writes what the context filter still holds at the end of the run.
+void FlushChngCtx(Run& R);
+
+// ---- Walks ----------------------------------------------------------------------
+// Long, cntl and Chng: every new line in file order, changes interleaved.
+void WalkFull(Run& R);
+// Delta, Ovsum and the update listing: block by block.
+void WalkBlocks(Run& R);
+
+// ---- Printers -------------------------------------------------------------------
+void PrintIns(Run& R, int Lidx, int Ridx, int i);
+void PrintDel(Run& R, int Lidx, int Ridx, int i);
+void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i);
+void PrtNDpCmt(Run& R, WkS* LCmtWkS);
+void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first);
+void PrintVHead(Run& R);
+// The whole-line don't-process lines that follow the printed new line.
+void PrintDpAfter(Run& R, WkS* printed);
+// Hands LineOut on: straight to ListPut in Delta, else through the context filter.
+void HandOn(Run& R);
+void CkChngL(Run& R);
+// Writes a 132-character line through ListPut, leaving LineOut as it was.
+void PutHeld(Run& R, const char* line);
 
 // Summary and statistics section, after the last section.
 void ListSum(Run& R);

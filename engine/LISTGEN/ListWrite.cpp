@@ -1,13 +1,173 @@
-// Placeholder: the listing file writer.
+// The listing file writer: every byte of the listing passes through here.
+//
+// Two paths lead to the file. The listing path (ListPut, MWrite) writes one
+// 132-character line buffer as a text line: trailing blanks dropped, control
+// characters made visible, optionally cut at 80 columns, ended by CR LF, and
+// preceded by the page header when one is pending. The raw path (WriteL)
+// writes an exact byte count unchanged and adds it to the update listing's
+// check value. Both write through the run's buffered listing file; a write
+// failure is remembered there and reported by the end of the run.
+#include <algorithm>
+#include <cstring>
+
 #include "kvexeng.h"
+
 namespace kvex {
-ListState::ListState() {}
-void ListPut(Run&) {}
-void MWrite(Run&, const char*) {}
-void WriteL(Run&, const char*, int) {}
-void PutOutMsg(Run&, const char*) {}
-void PutTrMsg(Run&) {}
-void Inita2(Run&) {}
-void GenNewHVal(Run&) {}
-std::uint16_t CheckValue(std::uint16_t acc, const char*, int) { return acc; }
+
+namespace {
+
+constexpr int TITLECOL = 11;       // "New File = " / "Old File = " occupy columns 0 to 10
+constexpr int TITLEMAX = 114;      // longest part of a path copied into a title line
+constexpr int DATEROOM = 19;       // 11 + 19: title prefix and " - " with the date
+constexpr int DATELEN = 16;        // characters of the date stamp shown: "(mm/dd/yy hh:mm)"
+constexpr int MAX80COLS = 80;      // line width with "mx80"
+constexpr int UPDRECLEN = 80;      // data part of an update comment record
+constexpr int UPDTITLELEN = 75;    // characters of a title line in its comment record
+constexpr const char* CUTOFFMSG = " *** CHANGE SECTION CUTOFF ******************************";
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+// Blank composition buffers; the separator line stays all NUL for the run.
+ListState::ListState() {
+  std::memset(LineOut, BLKCHAR, sizeof LineOut);
+  std::memset(DsnLine1, BLKCHAR, sizeof DsnLine1);
+  std::memset(DsnLine2, BLKCHAR, sizeof DsnLine2);
+  std::memset(SubHead, BLKCHAR, sizeof SubHead);
+  std::memset(BlkLine, 0, sizeof BlkLine);
+}
+
+// Adds len bytes to the 16-bit check value acc, two bytes at a time: a pair
+// (a, b) contributes a as the high byte plus b sign-extended; a last single
+// byte contributes its sign-extended value. Returns the new value.
+std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len) {
+  unsigned sum = acc;
+  int i = 0;
+  for (; i + 1 < len; i += 2) {
+    const unsigned hi = static_cast<unsigned char>(bytes[i]);
+    const int lo = static_cast<signed char>(bytes[i + 1]);
+    sum += (hi << 8) + static_cast<unsigned>(lo);
+  }
+  if (i < len) sum += static_cast<unsigned>(static_cast<int>(static_cast<signed char>(bytes[i])));
+  return static_cast<std::uint16_t>(sum & 0xFFFFu);
+}
+
+// Writes the 132-character buffer LineP as one listing line: trailing blanks
+// and NULs dropped (a single blank when nothing is left), control characters
+// replaced by the substitution character, cut at 80 with "mx80", CR LF added.
+void MWrite(Run& R, const char* LineP) {
+  MS& M = R.M;
+  if (M.NoListL || !M.OutFHdl.IsOpen()) return;
+  int last = LINEOUTLEN - 1;
+  while (last >= 0 && (LineP[last] == BLKCHAR || LineP[last] == '\0')) --last;
+  char out[LINEOUTLEN + 2];
+  int len = 0;
+  if (last < 0) {
+    out[len++] = BLKCHAR;
+  } else {
+    for (int i = 0; i <= last; ++i) {
+      const auto c = static_cast<unsigned char>(LineP[i]);
+      out[len++] = IsControl(c) ? M.SubChar : static_cast<char>(c);
+    }
+  }
+  if (M.Max80L && len > MAX80COLS) len = MAX80COLS;
+  out[len++] = CRCHAR;
+  out[len++] = LFCHAR;
+  M.OutFHdl.Write(out, static_cast<std::size_t>(len));
+}
+
+// Writes the pending page header, if any, then LineOut as one listing line.
+// The first header of a run has no separator; later ones get a blank line.
+void ListPut(Run& R) {
+  MS& M = R.M;
+  ListState& L = R.L;
+  if (M.NoListL) return;
+  if (M.NewPgF && !M.RevdL) {
+    M.NewPgF = false;
+    if (!M.LPageHdr) {
+      M.LPageHdr = true;
+    } else {
+      MWrite(R, L.BlkLine);
+    }
+    MWrite(R, L.DsnLine1);
+    MWrite(R, L.DsnLine2);
+    if (!(L.SubHead[20] == BLKCHAR && L.SubHead[21] == BLKCHAR && L.SubHead[22] == BLKCHAR))
+      MWrite(R, L.SubHead);
+  }
+  MWrite(R, L.LineOut);
+}
+
+// Writes LineLen bytes unchanged (the caller ends them with CR LF) and adds
+// all but the last two to the raw-path check value.
+void WriteL(Run& R, const char* LineBufP, int LineLen) {
+  if (LineLen <= 0) return;
+  if (LineLen > 2) R.L.OutUpdHashV = CheckValue(R.L.OutUpdHashV, LineBufP, LineLen - 2);
+  if (R.M.OutFHdl.IsOpen()) R.M.OutFHdl.Write(LineBufP, static_cast<std::size_t>(LineLen));
+}
+
+// Writes Msg as one listing line from column 0 (the NUL that ends it becomes
+// a blank) and leaves LineOut blank.
+void PutOutMsg(Run& R, const char* Msg) {
+  char* LineOut = R.L.LineOut;
+  std::memset(LineOut, BLKCHAR, LINEOUTLEN);
+  const std::size_t n = std::min<std::size_t>(std::strlen(Msg), LINEOUTLEN);
+  std::memcpy(LineOut, Msg, n);
+  if (n < static_cast<std::size_t>(LINEOUTLEN)) LineOut[n] = BLKCHAR;
+  ListPut(R);
+  std::memset(LineOut, BLKCHAR, LINEOUTLEN);
+}
+
+// Ends a cut-off change context: clears the owed-cutoff flag and writes the
+// cutoff line.
+void PutTrMsg(Run& R) {
+  R.M.TrailMsg = false;
+  PutOutMsg(R, CUTOFFMSG);
+}
+
+namespace {
+
+// One title line: the prefix, up to 114 characters of the path and, for a
+// path of at most 84 characters, " - " and the 16-character date stamp.
+void BuildTitle(char* Line, const char* Prefix, const FileBk& F) {
+  std::memset(Line, BLKCHAR, LINEOUTLEN);
+  std::memcpy(Line, Prefix, TITLECOL);
+  const int n = static_cast<int>(F.FName.size());
+  std::memcpy(Line + TITLECOL, F.FName.data(), static_cast<std::size_t>(std::min(n, TITLEMAX)));
+  if (n + TITLECOL + DATEROOM <= TITLEMAX) {
+    std::memcpy(Line + n + TITLECOL, " - ", 3);
+    std::memcpy(Line + n + TITLECOL + 3, F.FCreate, DATELEN);
+  }
+}
+
+// One title line as an update comment record: "./ * ", 75 characters of the
+// title, blanks to column 79, CR LF.
+void WriteTitleRecord(Run& R, const char* Title) {
+  char* LineOut = R.L.LineOut;
+  std::memset(LineOut, BLKCHAR, UPDRECLEN);
+  std::memcpy(LineOut, "./ * ", 5);
+  std::memcpy(LineOut + 5, Title, UPDTITLELEN);
+  LineOut[UPDRECLEN] = CRCHAR;
+  LineOut[UPDRECLEN + 1] = LFCHAR;
+  WriteL(R, LineOut, UPDRECLEN + 2);
+}
+
+}  // namespace
+
+// Builds both file-title lines for the section about to be listed; the
+// update listing also gets them as two comment records.
+void Inita2(Run& R) {
+  BuildTitle(R.L.DsnLine1, "New File = ", R.NFB);
+  BuildTitle(R.L.DsnLine2, "Old File = ", R.OFB);
+  if (R.M.RevdL) {
+    WriteTitleRecord(R, R.L.DsnLine1);
+    WriteTitleRecord(R, R.L.DsnLine2);
+  }
+}
+
+// Adds the new-file line just read to the new file's check value.
+void GenNewHVal(Run& R) {
+  R.M.NewHashV = CheckValue(R.M.NewHashV, R.NFB.RdBufP.data(), R.NFB.MRdLnLen);
+}
+
 }  // namespace kvex

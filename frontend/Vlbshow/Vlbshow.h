@@ -1,12 +1,28 @@
-// The results viewer window TForm2.
+// The results viewer window TForm2: the captured listing in a virtual list
+// with coloured change lines, change-to-change navigation, size buttons,
+// printing and saving.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <memory>
 
+class QColor;
+class QFileDialog;
+class QPrinter;
 class TForm3;
+
+namespace Ui {
+class TForm2;
+}
+namespace kvexui {
+class TVLbModel;
+}
 
 class TForm2 : public QDialog {
   Q_OBJECT
@@ -23,4 +39,66 @@ class TForm2 : public QDialog {
   QString FontSizeBoxText() const;
   // The legend window the "&Legend" button shows.
   void SetLegend(TForm3* legend);
+
+  // The two settings of the main window the viewer reads while it is open:
+  // the text of the listing-type box (navigation is off for "Ovsum") and the
+  // state of the MX80 preference (printing and saving). Unset, they are read
+  // from the main window's controls MnCbListType and PrCkMx80 when found.
+  void SetMainWindowState(std::function<QString()> listTypeText,
+                          std::function<bool()> mx80Checked);
+
+  // Row text and text colour of row i, as the list shows them.
+  QString VLbListbox1GetItem(qint64 i) const;
+  QColor VLbListbox1GetItemColor(qint64 i) const;
+
+  // The header text of the list (fixed text and the opening time).
+  QString HeaderText() const { return headerText_; }
+  // The selected row, -1 when none; selecting scrolls the row into view.
+  int SelectedRow() const;
+  void SelectRow(int row);
+
+  // Dialog runners, replaceable so that printing and saving can run without
+  // a user: the print runner shows the print dialog for the printer and says
+  // whether to print; the save runner shows the configured save dialog and
+  // returns the chosen file name (empty: cancelled).
+  std::function<bool(QPrinter&)> RunPrintDialog;
+  std::function<QString(QFileDialog&)> RunSaveDialog;
+  // The clock read for the header text.
+  std::function<QDateTime()> Clock;
+
+ public slots:
+  void LsButLegendClick();
+  void LsButSaveAsClick();
+  void LsButPrintClick();
+  void LsButBottomClick();
+  void BitChngDownClick();
+  void BitChngUpClick();
+  void ChngNextClick();
+
+ public:
+  // Size step of the size buttons; tag selects the step (0 to 4).
+  void ChangeSize(int tag);
+  // Fits the list into the client area after a size change.
+  void FormResize();
+  // Closes the viewer with a result, and its legend with it.
+  void done(int result) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool NavigationOff() const;
+  bool Mx80() const;
+  void ConfigureSaveDialog(QFileDialog& dialog) const;
+
+  std::unique_ptr<Ui::TForm2> ui;
+  kvexui::TVLbModel* model_ = nullptr;
+  const QList<QByteArray>* resultList_ = nullptr;
+  QString headerText_;
+  QString newFileName_;
+  QPointer<TForm3> legend_;
+  std::function<QString()> listTypeText_;
+  std::function<bool()> mx80Checked_;
+  bool centred_ = false;
 };

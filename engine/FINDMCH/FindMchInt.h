@@ -1,0 +1,112 @@
+// Internal state and routines of the line matcher. Everything a FindMch call
+// needs lives in one MchState created for that call, so matcher runs never
+// share data through globals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "kvexeng.h"
+
+namespace kvex::findmch {
+
+inline constexpr int SlotSize = 8;  // offsets tried by the continuation probe
+
+// One run of equal line pairs held in the span list.
+struct SpanSvStruct {
+  std::int16_t SpanCt = 0;  // equal pairs in the span; 0 = empty or dropped
+  std::int16_t SvL1 = 0, SvR1 = 0;  // first new / old line
+  std::int16_t SvL2 = 0, SvR2 = 0;  // last new / old line (inclusive)
+
+  bool operator==(const SpanSvStruct&) const = default;
+};
+
+// The matcher's working state for one section.
+struct MchState {
+  MS* MP = nullptr;
+  FileBk* LFBkP = nullptr;
+  FileBk* RFBkP = nullptr;
+  WkS** L = nullptr;  // new-file index array (LWkPP)
+  WkS** R = nullptr;  // old-file index array (RWkPP)
+  WkS* LTopWkS = nullptr;
+  WkS* RTopWkS = nullptr;
+
+  // Window bounds.
+  int LHigh = -1, RHigh = -1;
+  int LTopSv = 0, RTopSv = 0;
+  int LBtmSv = 0, RBtmSv = 0;
+  int FPassSw = 0;
+  bool SeqCompF = false;
+  int AdjBtmFl = 0;
+  int HMtLIdx = 0, HMtRIdx = 0;
+
+  // Scan state.
+  int Lindex = 0, Rindex = 0;
+  int Lindx2 = 0, Rindx2 = 0;
+  int MatchCt = 0;
+  int IndxSv = 0;
+  bool ExitSw = false;
+  int Lidx = 0, Ridx = 0;
+  int ContSw = 0;
+
+  // Span list: SPANHIGH + 1 usable entries and one end mark.
+  std::array<SpanSvStruct, SPANHIGH + 2> SpanSv{};
+  int Cidx = -1;
+
+  // Span setting.
+  int SpanSvP = 0;  // list position being evaluated
+  int VSpanP = 0;   // list position set most recently
+  SpanSvStruct CrossSv{};
+  int Cross = 0;
+  int LstSvL1t = -1, LstTopL = -1, LstTopR = -1;
+  int LstSvL1b = -1, LstBtmL = -1, LstBtmR = -1;
+
+  // Bucket table on the top 13 bits of the hash; empty when released.
+  std::vector<std::uint16_t> HTbl;
+
+  // Moved-line search only: a number per distinct text (-1 for a new-file
+  // text no old line has), and how many pairs of adjacent free old lines
+  // carry each pair of texts. A start line none of whose text pairs occurs
+  // among free old lines can only yield runs of one line.
+  std::vector<int> LTxt, RTxt;
+  std::unordered_map<std::uint64_t, int> OldPairs;
+  bool PairsOn = false;
+
+  int Threshold() const { return SpanSv[SPANHIGH].SpanCt; }
+  SpanSvStruct& S() { return SpanSv[SpanSvP]; }
+};
+
+// Full line equality: same hash, same word count, same compressed text; a
+// record without text (an end record) equals nothing.
+bool LineEq(const WkS* a, const WkS* b);
+
+// Hash-only equality of the pair (l, r), false for any index outside the
+// processable lines so that no walk steps onto or past an end record.
+bool HashEq(const MchState& G, int l, int r);
+
+// Fills the bucket table with the current old lines that pass `use` and
+// links each new line that passes `use` to its first equal old line; the
+// chains are shared by all new lines of one text.
+void BuildChains(MchState& G, bool skipMatched);
+
+void SaveSpan(MchState& G);
+void FileSpan(MchState& G, int BackUp);
+void SetNxtP(MchState& G, int* LLidx, int* RRidx);
+void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi);
+
+void SetSpan(MchState& G);
+void CkCross(MchState& G);
+void MvDown(MchState& G);
+void TrimTop(MchState& G);
+void TrimBtm(MchState& G);
+void SetMatch(MchState& G);
+void CkHMark(MchState& G);
+
+void FlagMvLn(MchState& G);
+void MvSvSpan(MchState& G);
+void SmvSpan(MchState& G);
+void SetMove(MchState& G, int Cidx2);
+
+}  // namespace kvex::findmch

@@ -1,0 +1,87 @@
+// Marking a span as matched, resolving the gaps the first pass bridged, and
+// recording the first pass's cut point.
+#include "FindMchInt.h"
+
+namespace kvex::findmch {
+
+namespace {
+bool Free2(const MchState& G, int l, int r) { return !G.L[l]->WkSMat && !G.R[r]->WkSMat; }
+
+void Link(MchState& G, int l, int r) {
+  G.L[l]->MchIdx = static_cast<std::int16_t>(r);
+  G.R[r]->MchIdx = static_cast<std::int16_t>(l);
+  G.L[l]->WkSMat = true;
+  G.R[r]->WkSMat = true;
+}
+}  // namespace
+
+// In the first pass of a section that is not the last, remembers the last
+// pair of the span at SpanSvP when it reaches lower than any set before.
+void CkHMark(MchState& G) {
+  const SpanSvStruct& S = G.S();
+  if (G.FPassSw == 1 && !G.SeqCompF && S.SvL2 > G.HMtLIdx) {
+    G.HMtLIdx = S.SvL2;
+    G.HMtRIdx = S.SvR2;
+  }
+}
+
+// Marks the pairs of the span at SpanSvP as matched, makes its first pair a
+// barrier and, when it lies highest so far, the window bottom. Inside a
+// bridged gap the new lines are marked as having no partner, except that a
+// gap of two lines on each side pairs one line across when the hashes agree.
+void SetMatch(MchState& G) {
+  CkHMark(G);
+  const SpanSvStruct& S = G.S();
+  WkS** L = G.L;
+  WkS** R = G.R;
+  G.VSpanP = G.SpanSvP;
+  G.LstSvL1t = G.LstSvL1b = -1;
+  G.CrossSv = {};
+
+  G.Lindex = S.SvL1;
+  G.Rindex = S.SvR1;
+  L[G.Lindex]->WkSBar = true;
+  R[G.Rindex]->WkSBar = true;
+  if (G.Lindex < G.LBtmSv) {
+    G.LBtmSv = G.Lindex;
+    G.RBtmSv = G.Rindex;
+  }
+
+  // The walk keeps within the span's last pair: only lines that share a
+  // hash can lead it off the path the scan measured, and then it stops.
+  for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
+    if (HashEq(G, G.Lindex, G.Rindex)) {
+      if (L[G.Lindex]->WkSMat || R[G.Rindex]->WkSMat) break;
+      Link(G, G.Lindex, G.Rindex);
+      ++G.Lindex;
+      ++G.Rindex;
+      ++i;
+      continue;
+    }
+    G.Lindx2 = G.Lindex;
+    G.Rindx2 = G.Rindex;
+    SetNxtP(G, &G.Lindx2, &G.Rindx2);
+    if (G.ContSw == 0 || G.Lindx2 > S.SvL2 || G.Rindx2 > S.SvR2) break;  // off the span's path
+    if (G.Lindx2 == G.Lindex + 2 && G.Rindx2 == G.Rindex + 2) {
+      // A line already matched is never paired again across a gap (only
+      // lines that share a hash can lead the walk onto one).
+      if (L[G.Lindex]->HashVal == R[G.Rindex + 1]->HashVal && Free2(G, G.Lindex, G.Rindex + 1)) {
+        Link(G, G.Lindex, G.Rindex + 1);
+        L[G.Lindex + 1]->WkSNoMat = true;
+      } else if (L[G.Lindex + 1]->HashVal == R[G.Rindex]->HashVal &&
+                 Free2(G, G.Lindex + 1, G.Rindex)) {
+        Link(G, G.Lindex + 1, G.Rindex);
+        L[G.Lindex]->WkSNoMat = true;
+      } else {
+        L[G.Lindex]->WkSNoMat = true;
+        L[G.Lindex + 1]->WkSNoMat = true;
+      }
+    } else {
+      for (int l = G.Lindex; l < G.Lindx2; ++l) L[l]->WkSNoMat = true;
+    }
+    G.Lindex = G.Lindx2;
+    G.Rindex = G.Rindx2;
+  }
+}
+
+}  // namespace kvex::findmch

@@ -1,0 +1,33 @@
+// The continuation probe: from a pair of differing lines, look a line or two
+// ahead on either side for three equal pairs in a row.
+#include "FindMchInt.h"
+
+namespace kvex::findmch {
+
+namespace {
+// Offsets tried in order: one changed line on both sides, one extra new
+// line, one extra old line, two changed lines, two extra new lines, two
+// extra old lines, two new for one old, one new for two old.
+constexpr int LSlots[SlotSize] = {1, 1, 0, 2, 2, 0, 2, 1};
+constexpr int RSlots[SlotSize] = {1, 0, 1, 2, 0, 2, 1, 2};
+}  // namespace
+
+// Moves *LLidx, *RRidx to the first probe point where three pairs in a row
+// are equal and sets ContSw to 1; leaves them alone with ContSw 0 when no
+// such point lies within the section.
+void SetNxtP(MchState& G, int* LLidx, int* RRidx) {
+  G.ContSw = 0;
+  for (int n = 0; n < SlotSize; ++n) {
+    const int j = *LLidx + LSlots[n];
+    const int k = *RRidx + RSlots[n];
+    if (j + 2 <= G.LHigh && k + 2 <= G.RHigh && LineEq(G.L[j], G.R[k]) &&
+        LineEq(G.L[j + 1], G.R[k + 1]) && LineEq(G.L[j + 2], G.R[k + 2])) {
+      *LLidx = j;
+      *RRidx = k;
+      G.ContSw = 1;
+      return;
+    }
+  }
+}
+
+}  // namespace kvex::findmch

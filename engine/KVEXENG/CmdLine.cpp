@@ -1,0 +1,196 @@
+// The command-line parser: two file names, the listing name and the option
+// keywords, matched as prefixes in table order, with the rest of a word
+// parsed again after each keyword.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "kvexeng.h"
+
+namespace kvex {
+
+namespace {
+
+enum OptId : std::int16_t {
+  OTEQ = 1, DELTA, OVSUM, CHNG, LONGL, NOLST, REVDEL, CNTL, IEOF, XDPL, ROVR, ICAS, SUBC,
+  MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL
+};
+
+struct OptTbl {
+  char OptName[8];
+  std::int16_t OptLen;
+  std::int16_t OptCaseVal;
+};
+
+// Searched in this order; the first keyword the text begins with wins.
+constexpr std::array<OptTbl, 28> Options{{
+    {"ot=", 3, OTEQ},   {"delta", 5, DELTA}, {"ovsum", 5, OVSUM}, {"chng", 4, CHNG},
+    {"long", 4, LONGL}, {"nolst", 5, NOLST}, {"cntl", 4, CNTL},   {"revdel", 6, REVDEL},
+    {"ieof", 4, IEOF},  {"xdpl", 4, XDPL},   {"rovr", 4, ROVR},   {"icas", 4, ICAS},
+    {"subc", 4, SUBC},  {"mx80", 4, MX80},   {"dvbc", 4, DVBC},   {"dvfs", 4, DVFS},
+    {"dvfc", 4, DVFC},  {"dcpp", 4, DCPP},   {"dblk", 4, DBLK},   {"dsem", 4, DSEM},
+    {"drem", 4, DREM},  {"dpds", 4, DPDS},   {"noss", 4, NOSS},   {"lorl", 4, LORL},
+    {"ddlc", 4, DPDL},  {"xtab=", 5, XTAB},  {"apnd", 4, APND},   {"fmvl", 4, FMVL},
+}};
+
+constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
+constexpr int FLAGLITADV = 5;  // a flag literal and the blank after it
+constexpr int SUBCLITLEN = 8;  // subc="x"
+constexpr int XTABLITLEN = 7;  // the blank before, xtab= and the digit
+constexpr int XTABLITADV = 8;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool SameNoCase(const std::string& s, std::size_t at, const char* word, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (Lower(s[at + i]) != word[i]) return false;
+  return true;
+}
+
+// Reads a name starting at pos: in double quotes up to the closing quote (or
+// the end of the text), otherwise up to the next blank or the end. Leaves pos
+// after the name and its closing quote.
+std::string TakeName(const std::string& s, std::size_t& pos) {
+  std::size_t end;
+  std::string name;
+  if (pos < s.size() && s[pos] == '"') {
+    end = s.find('"', pos + 1);
+    if (end == std::string::npos) end = s.size();
+    name = s.substr(pos + 1, end - pos - 1);
+    pos = end < s.size() ? end + 1 : end;
+    return name;
+  }
+  end = s.find(' ', pos);
+  if (end == std::string::npos) end = s.size();
+  name = s.substr(pos, end - pos);
+  pos = end;
+  return name;
+}
+
+// Records literal text of length n in OptLit and advances the index by adv.
+// A literal that would pass the end of the field is dropped, and recording
+// stops there, so the field always holds the leading literals whole.
+void AddLit(MS& M, const char* text, int n, int adv) {
+  if (M.OptLitIdx + n > OPTLITLEN) {
+    M.OptLitIdx = OPTLITLEN;
+    return;
+  }
+  std::memcpy(M.OptLit + M.OptLitIdx, text, static_cast<std::size_t>(n));
+  M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + adv > OPTLITLEN ? OPTLITLEN
+                                                                         : M.OptLitIdx + adv);
+}
+
+void SetListType(MS& M, bool MS::*flag) {
+  M.OvSumL = M.DeltaL = M.ChngL = M.LongL = M.NoListL = M.RevdL = M.CntlL = false;
+  M.*flag = true;
+}
+
+void SetDpOption(MS& M, bool MS::*flag) {
+  M.DpDLC = M.DpVbC = M.DpVbFS = M.DpVbFC = M.DpCppC = M.DpBlkLnC = M.DpSemiC = M.DpRemC =
+      M.DpPdsC = false;
+  M.*flag = true;
+}
+
+void SetSumType(MS& M, const char* five) { std::memcpy(M.SumType, five, 5); }
+
+void SetFlag(MS& M, bool MS::*flag, const char* lit) {
+  M.*flag = true;
+  if (lit != nullptr) AddLit(M, lit, 4, FLAGLITADV);
+}
+
+}  // namespace
+
+// Parses CmdLine into the new and old file names, the listing file name and
+// the option fields of the run state. Never fails: unknown words are skipped.
+void CmdLnBkDown(Run& R, const std::string& CmdLine) {
+  MS& M = R.M;
+  const std::string& s = CmdLine;
+  std::memset(M.OptLit, BLKCHAR, sizeof M.OptLit);
+  M.SubChar = LISTSUB;
+  M.OptLitIdx = 0;
+
+  std::size_t pos = 0;
+  R.NFB.FName = TakeName(s, pos);
+  while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
+  if (pos < s.size()) R.OFB.FName = TakeName(s, pos);
+
+  while (true) {
+    while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
+    if (pos >= s.size()) break;
+    const std::size_t rest = s.size() - pos;
+    const OptTbl* hit = nullptr;
+    for (const OptTbl& o : Options) {
+      if (static_cast<std::size_t>(o.OptLen) <= rest &&
+          SameNoCase(s, pos, o.OptName, static_cast<std::size_t>(o.OptLen))) {
+        hit = &o;
+        break;
+      }
+    }
+    if (hit == nullptr) {
+      while (pos < s.size() && s[pos] != BLKCHAR) ++pos;
+      continue;
+    }
+    const std::size_t kw = pos;  // where the keyword starts
+    pos += static_cast<std::size_t>(hit->OptLen);
+    switch (hit->OptCaseVal) {
+      case OTEQ: M.OutFName = TakeName(s, pos); break;
+      case DELTA: SetListType(M, &MS::DeltaL); SetSumType(M, "Delta"); break;
+      case OVSUM: SetListType(M, &MS::OvSumL); SetSumType(M, "Ovsum"); break;
+      case CHNG: SetListType(M, &MS::ChngL); SetSumType(M, "Chng "); break;
+      case LONGL: SetListType(M, &MS::LongL); SetSumType(M, "Long "); break;
+      case NOLST: SetListType(M, &MS::NoListL); break;
+      case CNTL: SetListType(M, &MS::CntlL); break;
+      case REVDEL: SetListType(M, &MS::RevdL); break;
+      case IEOF: SetFlag(M, &MS::RdPEof, "ieof"); break;
+      case XDPL: SetFlag(M, &MS::XDpL, "xdpl"); break;
+      case ROVR: SetFlag(M, &MS::RefmOv, "rovr"); break;
+      case ICAS: SetFlag(M, &MS::IgCase, "icas"); break;
+      case MX80: SetFlag(M, &MS::Max80L, "mx80"); break;
+      case NOSS: SetFlag(M, &MS::NoSS, nullptr); break;
+      case LORL: SetFlag(M, &MS::LoRefm, "lorl"); break;
+      case APND: SetFlag(M, &MS::ApndOut, "apnd"); break;
+      case FMVL: SetFlag(M, &MS::FMvLns, "fmvl"); break;
+      case DVBC: SetDpOption(M, &MS::DpVbC); break;
+      case DVFS: SetDpOption(M, &MS::DpVbFS); break;
+      case DVFC: SetDpOption(M, &MS::DpVbFC); break;
+      case DCPP: SetDpOption(M, &MS::DpCppC); break;
+      case DBLK: SetDpOption(M, &MS::DpBlkLnC); break;
+      case DSEM: SetDpOption(M, &MS::DpSemiC); break;
+      case DREM: SetDpOption(M, &MS::DpRemC); break;
+      case DPDS: SetDpOption(M, &MS::DpPdsC); break;
+      case DPDL: SetDpOption(M, &MS::DpDLC); break;
+      case SUBC: {
+        // subc="x": the character two places on is taken whatever it is.
+        if (s.size() - pos < 3) {
+          pos = s.size();  // no value: nothing set, parsing ends
+          break;
+        }
+        pos += 2;
+        M.SubChar = s[pos];
+        pos += 1;
+        const char lit[SUBCLITLEN] = {'s', 'u', 'b', 'c', '=', '"', M.SubChar, '"'};
+        AddLit(M, lit, SUBCLITLEN, SUBCLITLEN);
+        break;
+      }
+      case XTAB: {
+        if (pos >= s.size()) break;  // no digit: nothing set, parsing ends
+        M.XTabChar = true;
+        const char d = s[pos];
+        M.XTabVal = static_cast<std::int16_t>((d >= '0' && d <= '9') ? d - '0' : 0);
+        // The literal starts one place before the keyword (normally the blank
+        // that separates it); a keyword is never at the very start of the text.
+        AddLit(M, s.data() + (kw > 0 ? kw - 1 : 0), XTABLITLEN, XTABLITADV);
+        pos += 1;
+        break;
+      }
+      default: break;
+    }
+  }
+
+  if (!(M.OvSumL || M.ChngL || M.DeltaL || M.LongL || M.NoListL || M.RevdL || M.CntlL)) {
+    M.ChngL = true;
+    std::memcpy(M.SumType, "Chng", 4);
+  }
+}
+
+}  // namespace kvex

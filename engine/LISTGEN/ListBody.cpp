@@ -1,0 +1,231 @@
+// The printers of the listing body: each composes one kind of listing line
+// in LineOut at the fixed columns of the line layout and hands it on.
+// Fields are written in column order, each number with the terminator that
+// formatting leaves behind, so that a number too wide for its field runs
+// into the next one and is overwritten by it.
+#include <cstdio>
+#include <cstring>
+
+#include "ListInt.h"
+
+namespace kvex {
+
+namespace {
+
+constexpr const char* NUMFMT = "%05ld  ";  // line number and two blanks
+constexpr const char* LENFMT = "%-d";      // run length
+constexpr int LENCOLS = ZLENEND - ZLENTIT + 1;
+
+// Columns 4 to 83: blanks, then the first 80 characters of the line's text.
+void PutLineText(char* line, const WkS* W) {
+  BlankCols(line, ZCARDOUT, ZCARDLEN);
+  if (W->LchP == nullptr || W->UCLnLen <= 0) return;
+  int n = W->UCLnLen < ZCARDLEN ? W->UCLnLen : ZCARDLEN;
+  PutCols(line, ZCARDOUT, W->LchP, n);
+}
+
+void PutRunLen(char* line, long len) {
+  PutStr(line, ZLENTIT, "LEN = ");
+  PutFmt(line, ZLENVAL, LENFMT, len);
+}
+
+// A moved line's type: unchanged text when its first n characters, n being
+// its own length, equal those of its partner ("rovr" asks for no such test).
+bool MovedUnchanged(const MS& M, const WkS* self, const WkS* partner) {
+  if (M.RefmOv) return true;
+  if (partner->UCLnLen < self->UCLnLen) return false;
+  if (self->UCLnLen <= 0) return true;
+  if (self->LchP == nullptr || partner->LchP == nullptr) return false;
+  return SameChars(self->LchP, partner->LchP, self->UCLnLen, M.IgCase);
+}
+
+}  // namespace
+
+void BlankCols(char* line, int from, int n) {
+  if (from < 0) {
+    n += from;
+    from = 0;
+  }
+  if (from + n > LINEOUTLEN) n = LINEOUTLEN - from;
+  if (n > 0) std::memset(line + from, BLKCHAR, static_cast<std::size_t>(n));
+}
+
+void PutCols(char* line, int col, const char* text, int n) {
+  if (col < 0 || col >= LINEOUTLEN) return;
+  if (col + n > LINEOUTLEN) n = LINEOUTLEN - col;
+  if (n > 0) std::memcpy(line + col, text, static_cast<std::size_t>(n));
+}
+
+void PutStr(char* line, int col, const char* text) {
+  PutCols(line, col, text, static_cast<int>(std::strlen(text)));
+}
+
+void PutFmt(char* line, int col, const char* fmt, long value) {
+  char buf[40];
+  int n = std::snprintf(buf, sizeof buf, fmt, value);
+  if (n < 0) return;
+  // The terminator lands in the line as well, where there is room for it.
+  PutCols(line, col, buf, n + 1);
+}
+
+// Prints the new line at Lidx as inserted, or inserted-moved with its old
+// partner's number; i is its position in the insert run.
+void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
+  const MS& M = R.M;
+  char* lo = R.L.LineOut;
+  WkS* L = R.NFB.WkPP[static_cast<std::size_t>(Lidx)];
+  const bool moved = L->WkSMoved;
+  PutStr(lo, ZFLAG, moved ? "IM- " : "I - ");
+  PutLineText(lo, L);
+  PutFmt(lo, ZLREF, NUMFMT, L->RecNum);
+  if (moved) {
+    const WkS* P = R.OFB.WkPP[static_cast<std::size_t>(L->MchIdx)];
+    PutStr(lo, ZINFO, MovedUnchanged(M, L, P) ? "I-MV -> D-MV " : "I-MR -> D-MR ");
+    PutFmt(lo, ZRREF, NUMFMT, P->RecNum);
+  } else {
+    PutStr(lo, ZINFO, i == 0 ? "INSERT(NEW)  " : "INSERT       ");
+    BlankCols(lo, ZRREF, ZREFLEN);
+  }
+  if (i == 0) PutRunLen(lo, L->ItemLen);
+  HandOn(R);
+  ++R.L.LWkSNum;
+  if (i == 0) BlankCols(lo, ZLENTIT, LENCOLS);
+  PrintDpAfter(R, L);
+}
+
+// Prints the old line at Ridx as deleted, or deleted-moved; i is its
+// position in the delete run.
+void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
+  const MS& M = R.M;
+  char* lo = R.L.LineOut;
+  WkS* D = R.OFB.WkPP[static_cast<std::size_t>(Ridx)];
+  const bool moved = D->WkSMoved;
+  PutStr(lo, ZFLAG, moved ? "DM- " : "D - ");
+  PutLineText(lo, D);
+  BlankCols(lo, ZLREF, ZREFLEN);
+  if (moved) {
+    const WkS* P = R.NFB.WkPP[static_cast<std::size_t>(D->MchIdx)];
+    PutStr(lo, ZINFO, MovedUnchanged(M, D, P) ? "D-MV -> I-MV " : "D-MR -> I-MR ");
+  } else {
+    PutStr(lo, ZINFO, i == 0 ? "DELETE(OLD)  " : "DELETE       ");
+  }
+  PutFmt(lo, ZRREF, NUMFMT, D->RecNum);
+  if (i == 0) PutRunLen(lo, D->ItemLen);
+  HandOn(R);
+  if (i == 0) BlankCols(lo, ZLENTIT, LENCOLS);
+}
+
+// Prints one reformatted pair: the new line, and with "lorl" the old line
+// under it; then the don't-process lines that follow the new line.
+void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
+  char* lo = R.L.LineOut;
+  if (i == 0) {
+    BlankCols(lo, 0, LINEOUTLEN);
+  } else {
+    BlankCols(lo, ZCARDOUT, ZCARDLEN);
+    BlankCols(lo, ZLENTIT, LENCOLS);
+  }
+  PutStr(lo, ZFLAG, "RN- ");
+  PutLineText(lo, LWkSP);
+  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  PutStr(lo, ZINFO, i == 0 ? "REFORM(NEW)  " : "REFORM       ");
+  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
+  HandOn(R);
+  if (R.M.LoRefm) {
+    BlankCols(lo, ZCARDOUT, ZCARDLEN);
+    BlankCols(lo, ZLENTIT, LENCOLS);
+    PutStr(lo, ZFLAG, "RO- ");
+    PutLineText(lo, RWkSP);
+    PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+    PutStr(lo, ZINFO, i == 0 ? "REFORM(OLD)  " : "REFORM       ");
+    PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+    if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
+    HandOn(R);
+  }
+  ++R.L.LWkSNum;
+  PrintDpAfter(R, LWkSP);
+}
+
+// Prints a whole-line don't-process line of the new file.
+void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
+  char* lo = R.L.LineOut;
+  BlankCols(lo, 0, LINEOUTLEN);
+  PutLineText(lo, LCmtWkS);
+  PutFmt(lo, ZLREF, NUMFMT, LCmtWkS->RecNum);
+  PutStr(lo, ZINFO, "DPLINE(NEW)  ");
+  HandOn(R);
+}
+
+// Prints one line of a match run; the run's length stands on its first line.
+void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
+  char* lo = R.L.LineOut;
+  BlankCols(lo, ZFLAG, ZFLAGLEN);
+  PutLineText(lo, LWkSP);
+  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  BlankCols(lo, ZINFO, ZINFOLEN);
+  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  if (first) PutRunLen(lo, LWkSP->ItemLen);
+  HandOn(R);
+  ++R.L.LWkSNum;
+  BlankCols(lo, ZCARDOUT, ZCARDLEN);
+  if (first) BlankCols(lo, ZLENTIT, LENCOLS);
+  PrintDpAfter(R, LWkSP);
+}
+
+// After a printed new line: the whole-line don't-process lines that follow
+// it in the chain, up to (not including) the section's last record, which
+// belongs to the next section when the matcher cut this one.
+void PrintDpAfter(Run& R, WkS* printed) {
+  const MS& M = R.M;
+  if (!M.DpOpts || M.DeltaL) return;
+  WkS* W = printed->FwdLnk;
+  R.L.LWkSSP = W;
+  while (W != nullptr && R.L.LWkSNum < R.NFB.WkSNum && W->WkSCmt) {
+    if (!M.XDpL && !((M.DpVbFS || M.DpVbFC) && W->WkSVbFL)) PrtNDpCmt(R, W);
+    ++R.L.LWkSNum;
+    W = W->FwdLnk;
+    R.L.LWkSSP = W;
+  }
+}
+
+// The count header of a Delta block: a title and a value for each counter
+// that is not zero.
+void PrintVHead(Run& R) {
+  constexpr int VMATTITLE = 20, VMATVAL = 28;
+  constexpr int VINSTITLE = 34, VINSVAL = 40;
+  constexpr int VDELTITLE = 48, VDELVAL = 54;
+  constexpr int VREFTITLE = 62, VREFVAL = 68;
+  constexpr int VFIRSTVAL = 28, VENDVAL = 77;
+  char* lo = R.L.LineOut;
+  const auto& V = R.L.VTots;
+  BlankCols(lo, 0, LINEOUTLEN);
+  if (V.vMatNum != 0) {
+    PutStr(lo, VMATTITLE, "MATCH =       ");
+    PutFmt(lo, VMATVAL, LENFMT, V.vMatNum);
+  }
+  if (V.vInsNum != 0) {
+    PutStr(lo, VINSTITLE, "INS =       ");
+    PutFmt(lo, VINSVAL, LENFMT, V.vInsNum);
+  }
+  if (V.vDelNum != 0) {
+    PutStr(lo, VDELTITLE, "DEL =       ");
+    PutFmt(lo, VDELVAL, LENFMT, V.vDelNum);
+  }
+  if (V.vRefNum != 0) {
+    PutStr(lo, VREFTITLE, "RFM =       ");
+    PutFmt(lo, VREFVAL, LENFMT, V.vRefNum);
+  }
+  for (int c = VFIRSTVAL; c < VENDVAL; ++c)
+    if (lo[c] == '\0') lo[c] = BLKCHAR;
+  ListPut(R);
+}
+
+void HandOn(Run& R) {
+  if (R.M.DeltaL)
+    ListPut(R);
+  else
+    CkChngL(R);
+}
+
+}  // namespace kvex

@@ -1,0 +1,224 @@
+// Classification of a section for the listing: every line is read again from
+// its file (the matcher worked on compressed, folded copies), matched pairs
+// get the reformat test, the section is added to the run totals and the
+// change runs are measured, then the walk of the listing type runs.
+#include <cstring>
+
+#include "ListInt.h"
+
+namespace kvex {
+
+namespace {
+
+// The column ruler of the page header: "ID", an 80-column ruler and the
+// headings of the number and type columns.
+constexpr const char* RULERID = "ID  ";
+constexpr const char* RULER80 =
+    "----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
+constexpr int RULERLHEAD = 85;     // "NEW REF# "
+constexpr int RULERTYPEHEAD = 94;  // "CHNG TYPE   "
+constexpr int RULERRHEAD = 105;    // "OLD REF# ", over the last blank before it
+
+void BuildRuler(char* SubHead) {
+  BlankCols(SubHead, 0, LINEOUTLEN);
+  PutStr(SubHead, 0, RULERID);
+  PutStr(SubHead, ZCARDOUT, RULER80);
+  PutStr(SubHead, RULERLHEAD, "NEW REF# ");
+  PutStr(SubHead, RULERTYPEHEAD, "CHNG TYPE   ");
+  PutStr(SubHead, RULERRHEAD, "OLD REF# ");
+}
+
+// Reads the next line of F and puts it into W as its text.
+void ReRead(Run& R, FileBk& F, WkS* W) {
+  MRead(R.M, &F);
+  SetLnText(F, W, F.RdBufP.data(), F.EndF ? 0 : F.MRdLnLen);
+}
+
+// The reformat test on a pair whose texts are in place: the longer text has
+// something other than blanks past the shorter one, or the common part differs.
+bool TextsDiffer(const WkS* N, const WkS* O, bool igCase) {
+  int nl = N->UCLnLen, ol = O->UCLnLen;
+  int shorter = nl < ol ? nl : ol;
+  const WkS* longer = nl < ol ? O : N;
+  for (int k = shorter; k < longer->UCLnLen; ++k)
+    if (longer->LchP[k] != BLKCHAR) return true;
+  return !SameChars(N->LchP, O->LchP, shorter, igCase);
+}
+
+// Old pass: texts back in, comment parts blanked where the reformat test or
+// "xdpl" needs it, delete runs and the old-file counts.
+void OldPass(Run& R) {
+  MS& M = R.M;
+  FileBk& F = R.OFB;
+  WkS* delOpen = nullptr;  // first line of the open delete run
+  WkS* W = F.TopWkS;
+  for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
+    ReRead(R, F, W);
+    if (W->WkSPCmt) {
+      ++M.DpOPLnTot;
+      if (M.XDpL) {
+        BlankCmtPart(W);
+      } else if (W->WkSMat && !M.RefmOv) {
+        // The full text stays available for "lorl" and the update deck.
+        W->LPartCP = F.Arena.NewText(static_cast<std::size_t>(W->UCLnLen) + 2);
+        std::memcpy(W->LPartCP, W->LchP, static_cast<std::size_t>(W->UCLnLen));
+        BlankCmtPart(W);
+      }
+    }
+    if (W->WkSMat) {
+      delOpen = nullptr;
+    } else if (W->WkSCmt) {
+      ++M.DpOLnTot;  // does not interrupt a delete run
+    } else {
+      if (delOpen == nullptr) {
+        delOpen = W;
+        W->ItemLen = 0;  // the storage held the matcher's chain link
+      }
+      ++delOpen->ItemLen;
+      ++M.DelTot;
+    }
+  }
+}
+
+// New pass: texts back in, the reformat test, match and insert runs and the
+// new-file counts.
+void NewPass(Run& R) {
+  MS& M = R.M;
+  FileBk& F = R.NFB;
+  WkS* insOpen = nullptr;  // first line of the open insert run
+  WkS* matOpen = nullptr;  // first line of the open match run
+  int lastMch = 0;         // partner index of the previous matched new line
+  WkS* W = F.TopWkS;
+  for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
+    MRead(M, &F);
+    if (M.RevdL) GenNewHVal(R);
+    int len = F.EndF ? 0 : F.MRdLnLen;
+    SetLnText(F, W, F.RdBufP.data(), len);
+    if (W->WkSPCmt) {
+      ++M.DpNPLnTot;
+      if (M.XDpL) BlankCmtPart(W);
+    }
+    if (W->WkSMat) {
+      WkS* P = R.OFB.WkPP[W->MchIdx];
+      insOpen = nullptr;
+      bool refm = false;
+      bool blanked = false;
+      if (M.RevdL && W->UCLnLen != P->UCLnLen) {
+        refm = true;
+      } else if (!M.RefmOv) {
+        if (W->WkSPCmt && !M.XDpL) {
+          BlankCmtPart(W);
+          blanked = true;
+        }
+        refm = TextsDiffer(W, P, M.IgCase);
+      }
+      // The listing shows the full text; the blanked copy served the test only.
+      if (blanked) std::memcpy(W->LchP, F.RdBufP.data(), static_cast<std::size_t>(len));
+      if (refm) {
+        W->WkSRefm = true;
+        P->WkSRefm = true;
+        matOpen = nullptr;
+        ++M.RefmTot;
+        if (M.LoRefm && P->LPartCP != nullptr)
+          std::memcpy(P->LchP, P->LPartCP, static_cast<std::size_t>(P->UCLnLen));
+      } else {
+        if (matOpen != nullptr && W->MchIdx == lastMch + 1) {
+          ++matOpen->ItemLen;
+        } else {
+          matOpen = W;
+          W->ItemLen = 1;
+        }
+        ++M.MatTot;
+      }
+      lastMch = W->MchIdx;
+    } else if (W->WkSCmt) {
+      ++M.DpNLnTot;  // opens and closes no run
+    } else {
+      matOpen = nullptr;
+      if (insOpen == nullptr) {
+        insOpen = W;
+        W->ItemLen = 0;
+      }
+      ++insOpen->ItemLen;
+      ++M.InsTot;
+    }
+  }
+}
+
+// Measures the runs of reformatted pairs whose partners follow each other;
+// the length goes on the run's first new line.
+void MeasureRefmRuns(Run& R) {
+  const int nHigh = R.NFB.High, oHigh = R.OFB.High;
+  auto& L = R.NFB.WkPP;
+  auto& O = R.OFB.WkPP;
+  for (int k = 0; k <= nHigh;) {
+    WkS* first = L[k];
+    if (!first->WkSRefm) {
+      ++k;
+      continue;
+    }
+    first->ItemLen = 0;
+    int j = 0;
+    while (k + j <= nHigh && first->MchIdx + j <= oHigh && L[k + j]->WkSRefm &&
+           O[first->MchIdx + j]->WkSRefm) {
+      ++first->ItemLen;
+      ++j;
+    }
+    k += j;
+  }
+}
+
+}  // namespace
+
+void SetLnText(FileBk& F, WkS* W, const char* src, int len) {
+  if (len < 0) len = 0;
+  // An even size with at least two bytes to spare, as the reader allocates.
+  std::size_t size = 2 * ((static_cast<std::size_t>(len) + 3) / 2);
+  char* t = F.Arena.NewText(size);
+  if (len > 0) std::memcpy(t, src, static_cast<std::size_t>(len));
+  W->LchP = t;
+  W->UCLnLen = static_cast<std::int16_t>(len);
+}
+
+bool SameChars(const char* a, const char* b, int n, bool igCase) {
+  if (!igCase) return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+  for (int k = 0; k < n; ++k) {
+    char x = a[k], y = b[k];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Re-reads and classifies the current section and lists it in the chosen type.
+void ListingL(Run& R) {
+  MS& M = R.M;
+  BuildRuler(R.L.SubHead);
+
+  // A section before the first difference keeps its text as read and the
+  // index arrays of InitWkMat; only a differing run needs the second reading.
+  if (M.MisMtch) {
+    MOpen(R, &R.NFB, &R.OFB);
+    OldPass(R);
+    NewPass(R);
+    if (M.RevdL)
+      ReclassRevdL(R);
+    else
+      MeasureRefmRuns(R);
+  }
+
+  // The page header goes out before the first line of the first section
+  // that gets this far.
+  if (!M.FTimeH) {
+    M.FTimeH = true;
+    M.NewPgF = true;
+  }
+
+  if (M.LongL || M.CntlL || M.ChngL)
+    WalkFull(R);
+  else
+    WalkBlocks(R);
+}
+
+}  // namespace kvex

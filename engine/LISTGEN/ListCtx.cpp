@@ -1,0 +1,80 @@
+// The context filter of the change listing: unchanged lines are held in a
+// stack of seven, so that every change line is preceded by up to six of
+// them and followed by up to six, with one cutoff line wherever unchanged
+// lines were left out after a change's trailing context.
+#include <algorithm>
+#include <cstring>
+
+#include "ListInt.h"
+
+namespace kvex {
+
+namespace {
+
+constexpr int TRAILCTX = MAXSTK - 1;  // context lines kept on either side of a change
+
+void WriteHeld(Run& R, int from, int count) {
+  for (int k = from; k < from + count; ++k) PutHeld(R, R.M.CStkArr[static_cast<std::size_t>(k)].data());
+}
+
+}  // namespace
+
+// Writes a held line with the page-header logic of ListPut; the line being
+// composed in LineOut is kept.
+void PutHeld(Run& R, const char* line) {
+  char save[LINEOUTLEN];
+  std::memcpy(save, R.L.LineOut, LINEOUTLEN);
+  std::memcpy(R.L.LineOut, line, LINEOUTLEN);
+  ListPut(R);
+  std::memcpy(R.L.LineOut, save, LINEOUTLEN);
+}
+
+// Passes LineOut on: written at once outside the change listing, otherwise
+// through the context stack.
+void CkChngL(Run& R) {
+  MS& M = R.M;
+  if (!M.ChngL) {
+    ListPut(R);
+    return;
+  }
+  if (M.CStkArr.size() < static_cast<std::size_t>(MAXSTK)) M.CStkArr.resize(MAXSTK);
+  std::memcpy(M.CStkArr[static_cast<std::size_t>(M.CStkIdx)].data(), R.L.LineOut, LINEOUTLEN);
+  ++M.CStkIdx;
+
+  if (R.L.LineOut[0] != BLKCHAR) {
+    // A change line: its leading context and itself go out now.
+    WriteHeld(R, 0, M.CStkIdx);
+    M.CStkIdx = 0;
+    M.TrailPurge = true;
+    M.TrailMsg = false;
+  } else if (M.CStkIdx == MAXSTK) {
+    if (M.TrailPurge) {
+      // Six lines after the change are its trailing context; the seventh
+      // may already be leading context of the next change.
+      WriteHeld(R, 0, TRAILCTX);
+      M.CStkArr[0] = M.CStkArr[static_cast<std::size_t>(TRAILCTX)];
+      M.CStkIdx = 1;
+      M.TrailPurge = false;
+      M.TrailMsg = true;
+    } else {
+      std::rotate(M.CStkArr.begin(), M.CStkArr.begin() + 1, M.CStkArr.end());
+      M.CStkIdx = TRAILCTX;
+      if (M.TrailMsg) PutTrMsg(R);
+    }
+  }
+}
+
+// At the end of the run: the trailing context still held, or the cutoff
+// line owed for lines left out after it.
+void FlushChngCtx(Run& R) {
+  MS& M = R.M;
+  if (M.TrailPurge) {
+    WriteHeld(R, 0, M.CStkIdx);
+    M.CStkIdx = 0;
+    M.TrailPurge = false;
+  } else if (M.TrailMsg) {
+    PutTrMsg(R);
+  }
+}
+
+}  // namespace kvex

@@ -1,0 +1,168 @@
+// The walks of the listing body over one classified section: the full walk
+// of Long, cntl and Chng, which prints every new line and every deleted old
+// line in file order, and the block walk of Delta, Ovsum and the update
+// listing, which steps over whole match, reformat, insert and delete runs.
+#include <algorithm>
+
+#include "ListInt.h"
+
+namespace kvex {
+
+namespace {
+
+bool Unmatched(const std::vector<WkS*>& a, int idx) { return !a[static_cast<std::size_t>(idx)]->WkSMat; }
+
+int RunLen(const std::vector<WkS*>& a, int idx) { return a[static_cast<std::size_t>(idx)]->ItemLen; }
+
+}  // namespace
+
+// Long, cntl and Chng: prints the section's lines; the don't-process lines
+// of the new file follow the line they stand after.
+void WalkFull(Run& R) {
+  MS& M = R.M;
+  ListState& L = R.L;
+  const auto& N = R.NFB.WkPP;
+  const auto& O = R.OFB.WkPP;
+  const int nHigh = R.NFB.High, oHigh = R.OFB.High;
+  int Lindx = 0, Rindx = 0;
+  L.LWkSNum = 1;
+  L.LWkSSP = R.NFB.TopWkS;
+  BlankCols(L.LineOut, 0, LINEOUTLEN);
+
+  while (L.LWkSNum < R.NFB.WkSNum || Rindx <= oHigh) {
+    const int startL = Lindx, startR = Rindx, startNum = L.LWkSNum;
+
+    // Don't-process lines before the section's first indexed new line.
+    if (M.DpOpts) {
+      while (L.LWkSSP != nullptr && L.LWkSNum < R.NFB.WkSNum && L.LWkSSP->WkSCmt) {
+        if (!M.XDpL && !((M.DpVbFS || M.DpVbFC) && L.LWkSSP->WkSVbFL)) PrtNDpCmt(R, L.LWkSSP);
+        L.LWkSSP = L.LWkSSP->FwdLnk;
+        ++L.LWkSNum;
+      }
+    }
+
+    // Insert and delete runs of the same length opposite each other.
+    if (Lindx <= nHigh && Rindx <= oHigh && Unmatched(N, Lindx) && Unmatched(O, Rindx) &&
+        RunLen(N, Lindx) == RunLen(O, Rindx)) {
+      const int n = RunLen(N, Lindx);
+      M.PairChng += n;
+      for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
+        PrintIns(R, Lindx, Rindx, i);
+        PrintDel(R, Lindx, Rindx, i);
+        ++Lindx;
+        ++Rindx;
+      }
+    }
+
+    if (Lindx <= nHigh && Unmatched(N, Lindx)) {
+      const int n = RunLen(N, Lindx);
+      if (Rindx <= oHigh && Unmatched(O, Rindx)) M.PairChng += std::min(n, RunLen(O, Rindx));
+      for (int i = 0; i < n && Lindx <= nHigh; ++i) {
+        PrintIns(R, Lindx, Rindx, i);
+        ++Lindx;
+      }
+    }
+
+    if (Rindx <= oHigh && Unmatched(O, Rindx)) {
+      const int n = RunLen(O, Rindx);
+      for (int i = 0; i < n && Rindx <= oHigh; ++i) {
+        PrintDel(R, Lindx, Rindx, i);
+        ++Rindx;
+      }
+    }
+
+    while (Lindx <= nHigh && Rindx <= oHigh && !Unmatched(N, Lindx) && !Unmatched(O, Rindx)) {
+      const int n = RunLen(N, Lindx);
+      const int before = Lindx;
+      if (N[static_cast<std::size_t>(Lindx)]->WkSRefm) {
+        for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
+          PrintRef(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i);
+          ++Lindx;
+          ++Rindx;
+        }
+      } else {
+        BlankCols(L.LineOut, 0, LINEOUTLEN);
+        for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
+          PrintMatch(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i == 0);
+          ++Lindx;
+          ++Rindx;
+        }
+      }
+      if (Lindx == before) break;  // a run without length: nothing to step over
+    }
+
+    // Classification guarantees progress; a record that fits no rule would
+    // otherwise hold the walk for ever.
+    if (Lindx == startL && Rindx == startR && L.LWkSNum == startNum) break;
+  }
+}
+
+// Delta, Ovsum and the update listing: one block per pass, a match run and a
+// reformat run followed by the changes up to the next match.
+void WalkBlocks(Run& R) {
+  MS& M = R.M;
+  ListState& L = R.L;
+  auto& V = L.VTots;
+  const auto& N = R.NFB.WkPP;
+  const auto& O = R.OFB.WkPP;
+  const int nHigh = R.NFB.High, oHigh = R.OFB.High;
+  int Lindx = 0, Rindx = 0;
+  V = {};
+  L.LWkSNum = 1;
+  L.LWkSSP = R.NFB.TopWkS;
+
+  while (Lindx <= nHigh || Rindx <= oHigh) {
+    const int startL = Lindx, startR = Rindx;
+    if (Lindx <= nHigh && Rindx <= oHigh && !Unmatched(N, Lindx) && !Unmatched(O, Rindx) &&
+        !N[static_cast<std::size_t>(Lindx)]->WkSRefm) {
+      V.vMatNum = static_cast<std::int16_t>(RunLen(N, Lindx));
+      Lindx += V.vMatNum;
+      Rindx += V.vMatNum;
+    }
+    if (Lindx <= nHigh && Rindx <= oHigh && !Unmatched(N, Lindx) && !Unmatched(O, Rindx) &&
+        N[static_cast<std::size_t>(Lindx)]->WkSRefm) {
+      V.vRefNum = static_cast<std::int16_t>(RunLen(N, Lindx));
+      Lindx += V.vRefNum;
+      Rindx += V.vRefNum;
+    }
+    if (Lindx <= nHigh && Unmatched(N, Lindx)) V.vInsNum = static_cast<std::int16_t>(RunLen(N, Lindx));
+    if (Rindx <= oHigh && Unmatched(O, Rindx)) V.vDelNum = static_cast<std::int16_t>(RunLen(O, Rindx));
+    M.PairChng += std::min(V.vInsNum, V.vDelNum);
+
+    if (M.OvSumL) {
+      Lindx += V.vInsNum;
+      Rindx += V.vDelNum;
+    } else if (M.RevdL) {
+      EmitUpdBlock(R, Lindx, Rindx);
+    } else if (M.DeltaL) {
+      if (V.vMatNum != 0 || V.vRefNum != 0 || V.vInsNum != 0 || V.vDelNum != 0) {
+        PrintVHead(R);
+        BlankCols(L.LineOut, 0, LINEOUTLEN);
+      }
+      if (V.vRefNum > 0) {
+        Lindx -= V.vRefNum;
+        Rindx -= V.vRefNum;
+        for (int i = 0; i < V.vRefNum; ++i) {
+          PrintRef(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i);
+          ++Lindx;
+          ++Rindx;
+        }
+      }
+      if (V.vInsNum > 0 && V.vInsNum == V.vDelNum) {
+        for (int i = 0; i < V.vInsNum; ++i) {
+          PrintIns(R, Lindx, Rindx, i);
+          PrintDel(R, Lindx, Rindx, i);
+          ++Lindx;
+          ++Rindx;
+        }
+      } else {
+        for (int i = 0; i < V.vInsNum; ++i) PrintIns(R, Lindx++, Rindx, i);
+        for (int i = 0; i < V.vDelNum; ++i) PrintDel(R, Lindx, Rindx++, i);
+      }
+    }
+    V = {};
+    if (Lindx == startL && Rindx == startR) break;  // nothing to step over: see WalkFull
+  }
+}
+
+}  // namespace kvex

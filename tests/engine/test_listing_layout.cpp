@@ -1,0 +1,121 @@
+// Numbers wider than their fields, in the listing body and in the summary:
+// fields are written in column order, so a wide number runs into the next
+// field and that field's own text, written after it, overwrites it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ListInt.h"
+#include "listing_support.h"
+
+namespace {
+
+using lsttest::ReadAll;
+using lsttest::Scratch;
+
+// A 132-column line with the given texts at their columns, trailing blanks dropped.
+std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string b(132, ' ');
+  for (const auto& [col, text] : parts) b.replace(static_cast<size_t>(col), text.size(), text);
+  return b.substr(0, b.find_last_not_of(' ') + 1);
+}
+
+std::vector<std::string> Lines(const std::string& data) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t e = data.find("\r\n", at);
+    if (e == std::string::npos) e = data.size();
+    out.push_back(data.substr(at, e - at));
+    at = e + 2;
+  }
+  return out;
+}
+
+kvex::WkS* Line(kvex::FileBk& F, const char* text, long recNum) {
+  kvex::WkS* W = F.Arena.NewWkS();
+  W->LchP = F.Arena.NewText(std::strlen(text) + 2);
+  std::memcpy(W->LchP, text, std::strlen(text));
+  W->UCLnLen = static_cast<std::int16_t>(std::strlen(text));
+  W->RecNum = static_cast<std::int32_t>(recNum);
+  return W;
+}
+
+TEST(ListingLayout, WideLineNumbersRunIntoTheNextField) {
+  Scratch s;
+  kvex::Run R;
+  R.M.LongL = true;
+  ASSERT_TRUE(R.M.OutFHdl.Create(s.Path("out.lst")));
+  kvex::WkS* N = Line(R.NFB, "abc", 123456);
+  kvex::WkS* O = Line(R.OFB, "abc", 7654321);
+  N->ItemLen = 2;
+  kvex::WkS* I = Line(R.NFB, "xyz", 1234567);
+  I->ItemLen = 1;
+  kvex::WkS* D = Line(R.OFB, "old", 123456);
+  R.NFB.WkPP = {I};
+  R.OFB.WkPP = {D};
+
+  kvex::PrintMatch(R, N, O, true);
+  kvex::PrintIns(R, 0, 0, 0);
+  kvex::PrintDel(R, 0, 0, 1);
+  R.M.OutFHdl.Close();
+
+  const std::vector<std::string> want = {
+      Cols({{4, "abc"}, {86, "123456"}, {106, "7654321"}, {113, "LEN = 2"}}),
+      Cols({{0, "I - xyz"}, {86, "1234567INSERT(NEW)"}, {113, "LEN = 1"}}),
+      Cols({{0, "D - old"}, {93, "DELETE"}, {106, "123456"}}),
+  };
+  EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), want);
+}
+
+TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
+  Scratch s;
+  kvex::Run R;
+  ASSERT_TRUE(R.M.OutFHdl.Create(s.Path("out.lst")));
+  kvex::MS& M = R.M;
+  M.LongL = true;
+  std::memcpy(M.SumType, "Long ", 5);
+  std::memset(M.OptLit, ' ', sizeof M.OptLit);
+  std::memcpy(M.OptLit, "icas ", 5);
+  M.OptLitIdx = 5;
+  M.DpOpts = M.DpCppC = true;
+  M.MatTot = 12345678;
+  M.RefmTot = 5;
+  M.InsTot = 1000000;
+  M.DelTot = 7;
+  M.PairChng = 3;
+  M.NewTot = 123456789;
+  M.OldTot = 42;
+  M.DpNLnTot = 123;
+  M.DpNPLnTot = 4567;
+  M.DpOLnTot = 0;
+  M.DpOPLnTot = 1;
+  R.NFB.MaxLnLen = 1024;
+  R.OFB.MaxLnLen = 80;
+  R.NFB.EarlyEof = true;
+  R.OFB.EarlyEof = true;
+
+  kvex::ListSum(R);
+  M.OutFHdl.Close();
+
+  const std::vector<std::string> want = {
+      " ",  // the two title lines are blank here
+      " ",
+      " LINE COMPARE SUMMARY AND STATISTICS",
+      "12345678 NUMBER OF LINE MATCHES  1000009  TOTAL CHANGES (PAIRED+NONPAIRED CHNG)",
+      "      5 REFORMATTED LINES              8  PAIRED CHANGES (REFM+PAIRED INS/DEL)",
+      "1000000 NEW FILE LINE INSERTIONS  999997  NON-PAIRED INSERTS",
+      "      7 OLD FILE LINE DELETIONS        4  NON-PAIRED DELETES",
+      "123456789 NEW FILE LINES PROCESSED   123  NEW DP/CMT + 4567 PART NEW DP/COMMENT",
+      "     42 OLD FILE LINES PROCESSED       0  OLD DP/CMT +    1 PART OLD DP/COMMENT",
+      " LISTING TYPE = Long    LONGEST LINE =1024",
+      " OPTIONS = icas dcpp",
+      " WARN02: New file EOF char(26) prematurely terminated text input.",
+      " WARN02: Old file EOF char(26) prematurely terminated text input.",
+  };
+  EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), want);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Properties of the Long listing over generated pairs: the summary's counts
+// add up to the lines processed, and every line of each file is listed once,
+// in file order.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing_support.h"
+
+namespace {
+
+using lsttest::Scratch;
+
+// A file of lines drawn from a small vocabulary, so that equal lines recur.
+std::vector<std::string> MakeLines(std::mt19937& rng, int n) {
+  static const char* words[] = {"alpha", "beta", "gamma", "delta", "eps", "zeta", "eta", "theta",
+                                "iota",  "kappa", "x = 1;", "}", "{", "return", "end", ""};
+  std::uniform_int_distribution<int> nw(1, 4), w(0, 15), rare(0, 49);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    std::string l;
+    // Now and then a line wider than the text columns, or one with a tab.
+    if (rare(rng) == 0) l = std::string(static_cast<size_t>(81 + rare(rng) * 18), 'w');
+    if (rare(rng) == 1) l += "\tcol";
+    int k = nw(rng);
+    for (int j = 0; j < k; ++j) {
+      if (j) l += ' ';
+      l += words[w(rng)];
+    }
+    out.push_back(l);
+  }
+  return out;
+}
+
+// The old file: the new one with lines deleted, inserted, replaced and respaced.
+std::vector<std::string> Edit(std::mt19937& rng, const std::vector<std::string>& in) {
+  std::uniform_int_distribution<int> op(0, 99);
+  std::vector<std::string> out;
+  for (const auto& l : in) {
+    int o = op(rng);
+    if (o < 4) continue;                              // deleted
+    if (o < 8) {                                      // replaced
+      out.push_back("changed " + std::to_string(op(rng)));
+      continue;
+    }
+    if (o < 11) {                                     // respaced
+      out.push_back("  " + l + "   ");
+      continue;
+    }
+    out.push_back(l);
+    if (o > 95) out.push_back("inserted " + std::to_string(op(rng)));
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += l + "\r\n";
+  return s;
+}
+
+struct Parsed {
+  std::vector<long> newNums, oldNums;
+  long counts[6] = {};  // left numbers of the six count lines
+  bool summary = false;
+};
+
+long Field(const std::string& l, size_t col) {
+  if (l.size() < col + 5) return -1;
+  std::string f = l.substr(col, 5);
+  if (f.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stol(f);
+}
+
+Parsed Parse(const std::string& listing) {
+  Parsed p;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t e = listing.find("\r\n", at);
+    if (e == std::string::npos) e = listing.size();
+    lines.push_back(listing.substr(at, e - at));
+    at = e + 2;
+  }
+  bool body = false;
+  int countLine = 0;
+  for (const auto& l : lines) {
+    if (l.rfind("ID  ----+", 0) == 0) {
+      body = true;
+      continue;
+    }
+    if (l == " LINE COMPARE SUMMARY AND STATISTICS") {
+      body = false;
+      p.summary = true;
+      continue;
+    }
+    if (p.summary && countLine < 6 && l.size() > 7) {
+      p.counts[countLine++] = std::stol(l.substr(0, 7));
+      continue;
+    }
+    if (!body || l.size() < 4) continue;
+    const std::string flag = l.substr(0, 4);
+    const long n = Field(l, 86), o = Field(l, 106);
+    if (flag == "    " || flag == "RN- ") {
+      p.newNums.push_back(n);
+      p.oldNums.push_back(o);
+    } else if (flag == "I - ") {
+      p.newNums.push_back(n);
+    } else if (flag == "D - ") {
+      p.oldNums.push_back(o);
+    }
+  }
+  return p;
+}
+
+void ExpectOneToN(const std::vector<long>& nums, size_t n, const char* side) {
+  ASSERT_EQ(nums.size(), n) << side << " lines listed";
+  for (size_t i = 0; i < n; ++i)
+    ASSERT_EQ(nums[i], static_cast<long>(i + 1)) << side << " line at listing position " << i;
+}
+
+TEST(ListingProperties, CountsAddUpAndEveryLineIsListedOnceInOrder) {
+  std::mt19937 rng(20260522);
+  std::uniform_int_distribution<int> size(0, 300);
+  Scratch s;
+  for (int round = 0; round < 40; ++round) {
+    // A few pairs span more than one section.
+    const int n = round % 13 == 12 ? 8100 + size(rng) : size(rng);
+    const auto nl = MakeLines(rng, n);
+    const auto ol = Edit(rng, nl);
+    s.SetInputs(Join(nl), Join(ol));
+    const Parsed p = Parse(s.Run("long"));
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(nl.size()) + " new and " +
+                 std::to_string(ol.size()) + " old lines");
+    ASSERT_TRUE(p.summary);
+    const long mat = p.counts[0], refm = p.counts[1], ins = p.counts[2], del = p.counts[3];
+    EXPECT_EQ(p.counts[4], static_cast<long>(nl.size()));
+    EXPECT_EQ(p.counts[5], static_cast<long>(ol.size()));
+    EXPECT_EQ(mat + refm + ins, p.counts[4]);
+    EXPECT_EQ(mat + refm + del, p.counts[5]);
+    ExpectOneToN(p.newNums, nl.size(), "new");
+    ExpectOneToN(p.oldNums, ol.size(), "old");
+  }
+}
+
+}  // namespace

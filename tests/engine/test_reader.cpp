@@ -1,0 +1,189 @@
+// The input file reader: line ends, the end-of-file character, the
+// 1024-character cut, tab expansion, positioning, and the cases where a line
+// end or an end-of-file character falls on the boundary of a read block.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kvexeng.h"
+
+namespace {
+
+constexpr int kBlock = kvex::MAXBUF;  // 32256
+
+// Lines of 'f' ended by LF that fill exactly n bytes; their lines as read go
+// to lines.
+std::string Filler(int n, std::vector<std::string>* lines) {
+  std::string s;
+  while (n > 0) {
+    const int len = n >= 100 ? 100 : n;
+    s += std::string(static_cast<std::size_t>(len - 1), 'f') + "\n";
+    if (lines) lines->push_back(len == 1 ? " " : std::string(static_cast<std::size_t>(len - 1), 'f'));
+    n -= len;
+  }
+  return s;
+}
+
+struct ReadCase {
+  const char* name;
+  int fillTo;           // bytes of filler lines before the tail
+  std::string tail;
+  bool ieof;
+  int xtab;             // -1: no "xtab="
+  std::vector<std::string> lines;  // expected after the filler's lines
+  bool earlyEof;
+  int maxLen;           // -1: not checked
+};
+
+const std::string A1024(1024, 'z');
+
+const ReadCase kCases[] = {
+    {"mixed line ends", 0, "xyz\r\nd\n\re", false, -1, {"xyz", "d", " ", "e"}, false, 3},
+    {"last line without line end", 0, "a\nlast", false, -1, {"a", "last"}, false, -1},
+    {"empty file", 0, "", false, -1, {}, false, 0},
+    {"EOF char after the last line end", 0, "a\r\n\x1a", false, -1, {"a"}, false, -1},
+    {"EOF char ends the last line", 0, "xy\x1a", false, -1, {"xy"}, false, -1},
+    {"EOF char in the middle ends input", 0, "ab\x1a" "cd\nef\n", false, -1, {"ab"}, true, -1},
+    {"EOF char at line start ends input", 0, "ab\n\x1a" "cd\n", false, -1, {"ab"}, true, -1},
+    {"ieof keeps the EOF char", 0, "ab\x1a" "cd\nef\n", true, -1, {"ab\x1a" "cd", "ef"}, true,
+     -1},
+    {"ieof: EOF char as last byte still ends", 0, "ab\x1a", true, -1, {"ab"}, false, -1},
+    {"control characters and NUL are data", 0, std::string("a\0b\x01\x7f\n", 6), false, -1,
+     {std::string("a\0b\x01\x7f", 5)}, false, -1},
+    {"2000 characters become 1024 and 976", 0, std::string(2000, 'q') + "\nr\n", false, -1,
+     {std::string(1024, 'q'), std::string(976, 'q'), "r"}, false, 1024},
+    {"exactly 1024 then LF", 0, A1024 + "\nb\n", false, -1, {A1024, "b"}, false, 1024},
+    {"exactly 1024 then CR LF", 0, A1024 + "\r\nb", false, -1, {A1024, "b"}, false, -1},
+    {"exactly 1024 then CR", 0, A1024 + "\rb", false, -1, {A1024, "b"}, false, -1},
+    {"exactly 1024 then an empty line", 0, A1024 + "\n\nb", false, -1, {A1024, " ", "b"}, false,
+     -1},
+    {"2048 then LF: no empty third line", 0, std::string(2048, 'z') + "\n", false, -1,
+     {A1024, A1024}, false, -1},
+    {"tabs kept without xtab", 0, "\ta\tb\n", false, -1, {"\ta\tb"}, false, -1},
+    {"xtab=4 at start and at 3", 0, "\tx\nabc\tx\n", false, 4, {"   x", "abc    x"}, false, -1},
+    {"xtab=8", 0, "\tx\nabcde\tx\n", false, 8, {"       x", "abcde  x"}, false, -1},
+    {"xtab=1", 0, "a\tb\n", false, 1, {"a b"}, false, -1},
+    {"xtab=0 leaves tabs", 0, "a\tb\n", false, 0, {"a\tb"}, false, -1},
+    {"tab in the 1024th position stays a tab", 0, std::string(1023, 'a') + "\tb\n", false, 4,
+     {std::string(1023, 'a') + "\t", "b"}, false, -1},
+    {"expansion capped at 1024", 0, std::string(1022, 'a') + "\tb\n", false, 3,
+     {std::string(1022, 'a') + "  ", "b"}, false, -1},
+    {"expansion reaching 1024 exactly", 0, std::string(1020, 'a') + "\t\nb\n", false, 5,
+     {std::string(1020, 'a') + "    ", "b"}, false, -1},
+    // Read-block boundaries: the 32256th byte is the last of the first block.
+    {"CR last in block, LF first in next", kBlock - 4, "abc\r\nnext\n", false, -1,
+     {"abc", "next"}, false, -1},
+    {"CR last in block, no LF", kBlock - 4, "abc\rx\n", false, -1, {"abc", "x"}, false, -1},
+    {"CR last in block, then CR LF", kBlock - 4, "abc\r\r\n", false, -1, {"abc", " "}, false,
+     -1},
+    {"LF last in block", kBlock - 4, "abc\nnext", false, -1, {"abc", "next"}, false, -1},
+    {"line straddling the block", kBlock - 50, std::string(100, 'y') + "\n", false, -1,
+     {std::string(100, 'y')}, false, -1},
+    {"EOF char last in block, more follows", kBlock - 3, "ab\x1a" "cd\n", false, -1, {"ab"},
+     true, -1},
+    {"EOF char last in block with ieof", kBlock - 3, "ab\x1a" "cd\n", true, -1,
+     {"ab\x1a" "cd"}, true, -1},
+    {"EOF char last in block and file", kBlock - 3, "ab\x1a", false, -1, {"ab"}, false, -1},
+    {"EOF char alone last in block and file", kBlock - 1, "\x1a", false, -1, {}, false, -1},
+    {"EOF char first in second block", kBlock, "\x1a", false, -1, {}, false, -1},
+    {"1024 line ends at block end, LF in next", kBlock - 1024, A1024 + "\nw\n", false, -1,
+     {A1024, "w"}, false, -1},
+    {"1024 line, CR last in block, LF in next", kBlock - 1025, A1024 + "\r\nw", false, -1,
+     {A1024, "w"}, false, -1},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderTest : public ::testing::TestWithParam<ReadCase> {
+ protected:
+  void TearDown() override {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  std::string Write(const std::string& bytes) {
+    char tmpl[] = "/tmp/kvex_rd_XXXXXX";
+    int fd = mkstemp(tmpl);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    path_ = tmpl;
+    return path_;
+  }
+  std::string path_;
+};
+
+TEST_P(ReaderTest, Lines) {
+  const ReadCase& c = GetParam();
+  std::vector<std::string> want;
+  const std::string content = Filler(c.fillTo, &want) + c.tail;
+  want.insert(want.end(), c.lines.begin(), c.lines.end());
+  auto R = std::make_unique<kvex::Run>();
+  R->M.RdPEof = c.ieof;
+  R->M.XTabChar = c.xtab >= 0;
+  R->M.XTabVal = static_cast<std::int16_t>(c.xtab > 0 ? c.xtab : 0);
+  kvex::FileBk& F = R->NFB;
+  kvex::FileBk& O = R->OFB;
+  ASSERT_TRUE(F.FHdl.Open(Write(content)));
+  ASSERT_TRUE(O.FHdl.Open(path_));
+  kvex::MOpen(*R, &F, &O);
+  std::vector<std::string> got;
+  for (int guard = 0; guard < 2000 && !F.EndF; ++guard) {
+    kvex::MRead(R->M, &F);
+    if (F.EndF) break;
+    ASSERT_GE(F.MRdLnLen, 1);
+    EXPECT_EQ(F.MRdRecNum, static_cast<int>(got.size()) + 1);
+    got.emplace_back(F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen));
+  }
+  EXPECT_TRUE(F.EndF);
+  EXPECT_EQ(F.MRdLnLen, 0);
+  EXPECT_EQ(F.MRdRecNum, static_cast<int>(got.size()));
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+  EXPECT_EQ(F.EarlyEof, c.earlyEof);
+  if (c.maxLen >= 0) EXPECT_EQ(F.MaxLnLen, c.maxLen);
+  EXPECT_EQ(F.RdErr, 0);
+
+  // Positioned past any number of lines, the next line is the one read there.
+  for (std::size_t skip : {std::size_t{1}, want.size() / 2, want.size()}) {
+    if (skip > want.size() || skip == 0) continue;
+    F.FStNum = static_cast<std::int32_t>(skip);
+    kvex::MOpen(*R, &F, &O);
+    EXPECT_FALSE(F.EndF);
+    EXPECT_EQ(F.MRdRecNum, static_cast<int>(skip));
+    kvex::MRead(R->M, &F);
+    if (skip == want.size()) {
+      EXPECT_TRUE(F.EndF);
+    } else {
+      ASSERT_FALSE(F.EndF);
+      EXPECT_EQ(std::string(F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen)), want[skip]);
+      EXPECT_EQ(F.MRdRecNum, static_cast<int>(skip) + 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReadCase>& i) {
+                           std::string n;
+                           for (const char* p = i.param.name; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+TEST(ReaderErrors, AFailedReadEndsTheFileAndIsRemembered) {
+  // Reading the start of this process's own memory image fails with EIO.
+  auto R = std::make_unique<kvex::Run>();
+  ASSERT_TRUE(R->NFB.FHdl.Open("/proc/self/mem"));
+  ASSERT_TRUE(R->OFB.FHdl.Open("/proc/self/mem"));
+  kvex::MOpen(*R, &R->NFB, &R->OFB);
+  kvex::MRead(R->M, &R->NFB);
+  EXPECT_TRUE(R->NFB.EndF);
+  EXPECT_NE(R->NFB.RdErr, 0);
+}
+
+}  // namespace

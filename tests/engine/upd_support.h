@@ -1,0 +1,98 @@
+// Support for the update-deck tests: a scratch directory, the engine and the
+// deck tool run in it, and the deck's check value.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace updtest {
+
+// A directory under /tmp that lives as long as the object.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvexupd.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) Path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream os(File(name), std::ios::binary | std::ios::trunc);
+    os << bytes;
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs a shell command in the directory; returns its exit code (-1 when it
+  // did not exit normally).
+  int Shell(const std::string& cmd) const {
+    const std::string full = "cd '" + Path + "' && " + cmd;
+    const int st = std::system(full.c_str());
+    return (st != -1 && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
+  }
+
+  // Compares new.txt with old.txt as an update deck into out.del.
+  int RunRevdel(const std::string& options) const {
+    return Shell(std::string("'") + KVEX_ENGINE_EXE + "' new.txt old.txt revdel ot=out.del " +
+                 options + " >engine.out 2>&1");
+  }
+
+  // Applies out.del to new.txt into applied.txt; the tool's messages land in
+  // apply.err.
+  int ApplyDeck(const std::string& flags = "") const {
+    return Shell(std::string("'") + KVEX_BIN_DIR + "/applydeck' " + flags +
+                 " new.txt out.del applied.txt 2>apply.err");
+  }
+
+  std::string Path;
+};
+
+// Lines joined with CR LF, each one ended.
+inline std::string Lines(const std::vector<std::string>& v, const char* eol = "\r\n") {
+  std::string s;
+  for (const auto& l : v) s += l + eol;
+  return s;
+}
+
+// The deck split into its CR LF lines.
+inline std::vector<std::string> DeckLines(const std::string& deck) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < deck.size()) {
+    std::size_t e = deck.find("\r\n", pos);
+    if (e == std::string::npos) e = deck.size();
+    out.push_back(deck.substr(pos, e - pos));
+    pos = e + 2;
+  }
+  return out;
+}
+
+// The deck's 16-bit check value over one line, added to acc.
+inline std::uint16_t CheckSum(std::uint16_t acc, const std::string& s) {
+  unsigned sum = acc;
+  std::size_t i = 0;
+  for (; i + 1 < s.size(); i += 2)
+    sum += (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) +
+           static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i + 1])));
+  if (i < s.size()) sum += static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i])));
+  return static_cast<std::uint16_t>(sum & 0xFFFFu);
+}
+
+}  // namespace updtest
