@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "FileSelect.h"
+#include "Help/HelpWindow.h"
 #include "test_form1_kit.h"
 
 using kit::Click;
@@ -137,6 +138,8 @@ class TestForm1 : public QObject {
     QCOMPARE(nb->tabBar()->currentIndex(), 2);
     QVERIFY(nb->currentWidget() == Find<QWidget>(&f, "TabPreferences"));
     QCOMPARE(changed.count(), 0);
+    QVERIFY(THelpWindow::Instance() != nullptr);
+    QVERIFY(THelpWindow::Instance()->isVisible());
     // The refused change rebuilt nothing; the next real one does.
     QCOMPARE(Text(&f, "MnlblOptsUsed"), QStringLiteral("None"));
     ClickTab(f, 4);

@@ -378,7 +378,7 @@ class TestLaunch : public QObject {
     QVERIFY(f.close());
   }
 
-  // The real engine program, from the build's program directory.
+  // The real engine program, from the build's program directory, end to end.
   void realEngineOnSamplePair() {
     const QString n = QStringLiteral(KVEX_SAMPLES "/new.c");
     const QString o = QStringLiteral(KVEX_SAMPLES "/old.c");
@@ -387,13 +387,37 @@ class TestLaunch : public QObject {
     QVERIFY(QFileInfo(f.ProgramDir + "/kvexeng").isExecutable());
     Find<QComboBox>(&f, "MnCbListType")->setEditText("Long");
     kit::ModalAnswerer answers;
+    QList<QByteArray> shown;
+    answers.onViewer = [&] { shown = f.ResultList; };
     Click(&f, "MnbutCompare");
     QCOMPARE(answers.viewerOpens, 1);
     QVERIFY(answers.messages.isEmpty());
-    const QString status = Text(&f, "MnEdPanStatus");
-    QVERIFY(status != QStringLiteral("Error Executing Compare Operation."));
-    QVERIFY(!status.isEmpty());
+    const QByteArray differ = "The processed files have differences            .";
+    QCOMPARE(Text(&f, "MnEdPanStatus"), QString::fromLatin1(differ));
     QCOMPARE(f.ResultList, kit::CrLfLines(kit::ReadFile(f.TempListingName)));
+    QCOMPARE(shown, f.ResultList);
+    QVERIFY(f.ResultList.size() > 5);
+    QVERIFY(f.ResultList.at(1).startsWith("New File = " + n.toUtf8() + " - ("));
+    QVERIFY(f.ResultList.at(2).startsWith("Old File = " + o.toUtf8() + " - ("));
+    QCOMPARE(f.ResultList.last(), " INFORM01: " + differ);
+    QVERIFY(f.ResultList.contains("I - #include <stdlib.h>                                                               "
+                                  "00003  INSERT(NEW)         LEN = 1"));
+    const qsizetype once = f.ResultList.size();
+
+    // With APND the second run appends to the same temporary listing.
+    Find<QLabel>(&f, "MnlblOptsUsed")->setText("apnd");
+    Find<QCheckBox>(&f, "MnCkViewResults")->setChecked(true);
+    Click(&f, "MnbutCompare");
+    QCOMPARE(f.EngineOptions, QStringLiteral("apnd"));
+    QVERIFY(f.ResultList.size() > once);
+    QCOMPARE(f.ResultList.count(" INFORM01: " + differ), 2);
+
+    // The same file twice: equivalent files.
+    Find<QLabel>(&f, "MnlblOptsUsed")->setText("None");
+    kit::SetEditText(&f, "MnCbOldFileNm", n);
+    Click(&f, "MnbutCompare");
+    QCOMPARE(Text(&f, "MnEdPanStatus"), QStringLiteral("The processed files compare as equivalent files. "));
+    QCOMPARE(f.ResultList.count(" INFORM01: " + differ), 0);
   }
 };
 
