@@ -39,7 +39,9 @@ struct ReviewCase {
 //          character, icas matching, the options line with the subc literal;
 //  dcpp:   a partial-comment line listed with its full text, whole-line
 //          comments and a blank line listed as DPLINE(NEW) after the line they
-//          follow, a comment block over two lines, old comments never listed.
+//          follow, a comment block over two lines, old comments never listed;
+//  cntl:   no type keyword before cntl (five NULs as the type name), dcpp
+//          turned off for this listing type, the xtab literal with its blank.
 const ReviewCase kCases[] = {
     {"ChngGap13DefaultType", "gap13", "", "chng_gap13_default.golden"},
     {"DeltaMixedBlocks", "delta", "delta", "delta_mixed.golden"},
@@ -47,6 +49,7 @@ const ReviewCase kCases[] = {
     {"LongLorlRun", "lorl", "long lorl", "long_lorl_run.golden"},
     {"ChngSubcIcas", "subc", "subc=\\\"#\\\" icas", "chng_subc_icas.golden"},
     {"LongDcppPartial", "dcpp", "long dcpp", "long_dcpp_part.golden"},
+    {"CntlNoTypeKeyword", "cntl", "cntl dcpp xtab=3", "cntl_notype.golden"},
 };
 
 class ReviewGolden : public ::testing::TestWithParam<ReviewCase> {};
@@ -81,17 +84,29 @@ std::string TitleRecord(const std::string& title) {
   return "./ * " + t;
 }
 
-// The update deck: a replace for a changed line, an insert of two old lines,
-// and a replace for a pair that differs only in spacing (its lengths differ).
-// DEL-HSH covers every raw byte before the trailer record, line ends excluded.
-TEST(ReviewDeck, RevdelRecordsAndCheckValues) {
+// Update decks, title records as @TNEW@ / @TOLD@ and DEL-HSH as @DELHSH@,
+// which covers every raw byte before the trailer record, line ends excluded.
+//  deck:   a replace for a changed line, an insert of two old lines, and a
+//          replace for a pair that differs only in spacing (lengths differ);
+//  deckdp: with dpds, a respaced pair with comment parts joined to a changed
+//          line: the data lines are the indexed old lines with their comment
+//          parts, not the whole-line comment that stands between them.
+const ReviewCase kDecks[] = {
+    {"Records", "deck", "revdel", "revdel_deck.golden"},
+    {"CommentLinesKept", "deckdp", "revdel dpds", "revdel_dpds.golden"},
+};
+
+class ReviewDeck : public ::testing::TestWithParam<ReviewCase> {};
+
+TEST_P(ReviewDeck, MatchesHandDerivedDeck) {
+  const ReviewCase& c = GetParam();
   Scratch s;
-  s.SetInputs(ReadAll(DATA + "deck_new.txt"), ReadAll(DATA + "deck_old.txt"));
-  const std::string got = s.Run("revdel");
+  s.SetInputs(ReadAll(DATA + c.pair + "_new.txt"), ReadAll(DATA + c.pair + "_old.txt"));
+  const std::string got = s.Run(c.words);
 
   std::vector<std::string> lines;
   {
-    std::string text = ReadAll(DATA + "revdel_deck.golden");
+    std::string text = ReadAll(DATA + c.want);
     std::size_t at = 0;
     while (at < text.size()) {
       std::size_t nl = text.find('\n', at);
@@ -117,6 +132,9 @@ TEST(ReviewDeck, RevdelRecordsAndCheckValues) {
   }
   EXPECT_EQ(want, got) << FirstDiff(want, got);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReviewDeck, ::testing::ValuesIn(kDecks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Title lines: a path of 84 characters gets " - " and the date, one of 85
 // does not; a path longer than 114 characters is cut at 114.
