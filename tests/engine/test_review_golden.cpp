@@ -90,10 +90,15 @@ std::string TitleRecord(const std::string& title) {
 //          replace for a pair that differs only in spacing (lengths differ);
 //  deckdp: with dpds, a respaced pair with comment parts joined to a changed
 //          line: the data lines are the indexed old lines with their comment
-//          parts, not the whole-line comment that stands between them.
+//          parts, not the whole-line comment that stands between them;
+//  rdr:    an empty new file, so the deck shows every old line as read: a tab
+//          expanded to the next stop, a lone CR, an empty line as one blank,
+//          an end-of-file character kept with ieof or ending the input early.
 const ReviewCase kDecks[] = {
     {"Records", "deck", "revdel", "revdel_deck.golden"},
     {"CommentLinesKept", "deckdp", "revdel dpds", "revdel_dpds.golden"},
+    {"ReaderTabsEndsIeof", "rdr", "revdel xtab=4 ieof", "revdel_reader_ieof.golden"},
+    {"ReaderEarlyEof", "rdr", "revdel xtab=4", "revdel_reader_eof.golden"},
 };
 
 class ReviewDeck : public ::testing::TestWithParam<ReviewCase> {};
