@@ -157,6 +157,86 @@ inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls
   return {};
 }
 
+// The lines of data as the reader must deliver them, worked out on the whole
+// text at once (no read blocks): line ends CR LF, CR and LF; an end-of-file
+// character ends the input (as the file's last byte, or early without
+// "ieof") or is kept with "ieof"; lines are cut at 1024 characters, and a
+// line end right after a cut belongs to the cut line; tabs expand to width w
+// when w > 0; an empty line ended by a line end becomes one blank. early
+// tells whether an end-of-file character ended the input early or was kept.
+inline std::vector<std::string> ModelLines(std::string_view data, bool ieof, int w, bool& early) {
+  std::vector<std::string> lines;
+  early = false;
+  std::size_t pos = 0;
+  const std::size_t n = data.size();
+  auto takeLineEnd = [&] {
+    if (pos < n && data[pos] == kvex::LFCHAR) {
+      ++pos;
+    } else if (pos < n && data[pos] == kvex::CRCHAR) {
+      ++pos;
+      if (pos < n && data[pos] == kvex::LFCHAR) ++pos;
+    }
+  };
+  for (;;) {
+    std::string line;
+    bool delivered = false, end = false, lineEnd = false;
+    while (!delivered && !end) {
+      if (pos >= n) {
+        if (line.empty()) end = true; else delivered = true;
+        break;
+      }
+      const char ch = data[pos];
+      if (ch == kvex::EOFCHAR) {
+        if (pos == n - 1) {
+          ++pos;
+          if (line.empty()) end = true; else delivered = true;
+          break;
+        }
+        if (!ieof) {
+          if (line.empty()) {
+            early = true;
+            return lines;
+          }
+          delivered = true;
+          break;
+        }
+        early = true;
+      }
+      ++pos;
+      if (ch == kvex::CRCHAR) {
+        if (pos < n && data[pos] == kvex::LFCHAR) ++pos;
+        lineEnd = delivered = true;
+        break;
+      }
+      if (ch == kvex::LFCHAR) {
+        lineEnd = delivered = true;
+        break;
+      }
+      line += ch;
+      if (line.size() >= static_cast<std::size_t>(kvex::MAXLINE)) {
+        takeLineEnd();
+        delivered = true;
+        break;
+      }
+      if (ch == kvex::TABCHAR && w > 0) {
+        const std::size_t p = line.size() - 1;
+        const std::size_t k = static_cast<std::size_t>(w) - (p + 1) % static_cast<std::size_t>(w);
+        const std::size_t to = std::min(p + k, static_cast<std::size_t>(kvex::MAXLINE));
+        line.resize(p);
+        line.append(to - p, kvex::BLKCHAR);
+        if (line.size() >= static_cast<std::size_t>(kvex::MAXLINE)) {
+          takeLineEnd();
+          delivered = true;
+          break;
+        }
+      }
+    }
+    if (end) return lines;
+    if (lineEnd && line.empty()) line = " ";
+    lines.push_back(std::move(line));
+  }
+}
+
 // Input: option byte (bit 0 "ieof", bit 1 tab expansion, bit 2 padding that
 // puts the data across the read-block boundary), tab digit, two bytes of
 // start line, one byte of padding shift, then the file's bytes. The file is
@@ -193,6 +273,13 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
   std::size_t longest = 0;
   for (const auto& l : whole) longest = std::max(longest, l.text.size());
   if (static_cast<std::size_t>(R.NFB.MaxLnLen) != longest) return "longest line not recorded";
+  bool early = false;
+  const std::vector<std::string> model = ModelLines(data, R.M.RdPEof, R.M.XTabChar ? R.M.XTabVal : 0, early);
+  if (model.size() != whole.size())
+    return std::to_string(whole.size()) + " lines delivered, " + std::to_string(model.size()) + " expected";
+  for (std::size_t i = 0; i < model.size(); ++i)
+    if (model[i] != whole[i].text) return "line " + std::to_string(i + 1) + " is not as expected";
+  if (early != R.NFB.EarlyEof) return "the early end is not noted as expected";
 
   const std::int32_t k = static_cast<std::int32_t>(start % (whole.size() + 2));
   R.NFB.FStNum = k;

@@ -17,7 +17,7 @@ using namespace kvfe;
 
 namespace {
 
-// Characters of an offending name quoted in the invalid-name message.
+// Characters of an offending new-file name quoted in the invalid-name message.
 constexpr int BAD_NAME_SHOWN = 80;
 // Block size beyond the texts it is made of, and its least size.
 constexpr std::size_t BLOCK_SLACK = 37;
@@ -137,7 +137,10 @@ void TForm1::MnbutCompareClick() {
     offending = oldBox;
   if (offending != nullptr) {
     offending->setFocus();
-    ShowMessage(QStringLiteral("\" ") + offending->currentText().left(BAD_NAME_SHOWN) +
+    // The new file's name is quoted with its first 80 characters, the old
+    // file's name whole.
+    const QString shown = offending == newBox ? newName.left(BAD_NAME_SHOWN) : oldName;
+    ShowMessage(QStringLiteral("\" ") + shown +
                 QStringLiteral(" \" is an invalid input file name.") +
                 QStringLiteral(" Reenter or us the \"Browse Button\" for assistance."));
     return;
@@ -164,7 +167,9 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
+  // Without its own temporary listing file the engine would write a listing
+  // of its default name into the current directory: nothing is started then.
+  if (block == nullptr || TempListingName.isEmpty() || !RunEngine(program, {block->AddressArgument()})) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {
