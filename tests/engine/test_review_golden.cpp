@@ -41,7 +41,11 @@ struct ReviewCase {
 //          comments and a blank line listed as DPLINE(NEW) after the line they
 //          follow, a comment block over two lines, old comments never listed;
 //  cntl:   no type keyword before cntl (five NULs as the type name), dcpp
-//          turned off for this listing type, the xtab literal with its blank.
+//          turned off for this listing type, the xtab literal with its blank;
+//  chlorl: a change listing with lorl and dcpp: a comment line is one of the
+//          six leading context lines, the RO line is a change line, the
+//          context after the last change is written at the end of the run,
+//          and the filter's name follows the recorded options.
 const ReviewCase kCases[] = {
     {"ChngGap13DefaultType", "gap13", "", "chng_gap13_default.golden"},
     {"DeltaMixedBlocks", "delta", "delta", "delta_mixed.golden"},
@@ -50,6 +54,7 @@ const ReviewCase kCases[] = {
     {"ChngSubcIcas", "subc", "subc=\\\"#\\\" icas", "chng_subc_icas.golden"},
     {"LongDcppPartial", "dcpp", "long dcpp", "long_dcpp_part.golden"},
     {"CntlNoTypeKeyword", "cntl", "cntl dcpp xtab=3", "cntl_notype.golden"},
+    {"ChngLorlDcpp", "chlorl", "chng lorl dcpp", "chng_lorl_dcpp.golden"},
 };
 
 class ReviewGolden : public ::testing::TestWithParam<ReviewCase> {};
