@@ -87,8 +87,15 @@ void ProcLines(Run& R) {
 // SrcP and DestP may be the same buffer (the copy never overtakes the read).
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
   int i = 0;
-  for (int j = 0; j < ULnLen; ++j)
-    if (SrcP[j] != BLKCHAR) DestP[i++] = SrcP[j];
+  // Without a branch per character: a blank stores back the byte already at
+  // DestP[i] and does not advance, which leaves DestP exactly as the plain
+  // copy of the non-blanks would (i never passes j, so nothing unread is hit).
+  for (int j = 0; j < ULnLen; ++j) {
+    const char c = SrcP[j];
+    const bool keep = c != BLKCHAR;
+    DestP[i] = keep ? c : DestP[i];
+    i += keep;
+  }
   if (i & 1) DestP[i++] = '\0';
   return static_cast<std::int16_t>(i / 2);
 }

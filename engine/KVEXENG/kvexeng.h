@@ -123,6 +123,15 @@ struct FileBk {
   std::int32_t LStNum = 0;
   std::int32_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
+  // Where the lines start in the file, so that positioning at a line seeks
+  // there instead of reading the file again from its first byte. The reader's
+  // state between two lines is only the offset of the next byte: line ends,
+  // the 1024-character cut and the end-of-file character are decided from
+  // the bytes that follow it. Marks[k] is the offset at which line
+  // MarkBase + k + 1 starts; marks are added as lines are delivered.
+  std::int64_t FilePos = 0;          // file offset just past the bytes held in Buf1
+  std::int32_t MarkBase = 0;         // line number before the first mark
+  std::vector<std::int64_t> Marks;   // offsets of the lines from MarkBase + 1 on
   int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
 
   // Convenience accessors for the comment-state flags.
