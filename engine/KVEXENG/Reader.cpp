@@ -6,6 +6,7 @@
 // read blocks are, so every section and the listing see exactly the same
 // lines. A failed read is remembered in the file's record and ends the file.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -129,16 +130,25 @@ void MRead(const MS& M, FileBk* FBk) {
       int run = 0;
       for (;;) {
         // Eight bytes at a time while none of them is below 27 (no line end,
-        // tab or end-of-file character among them).
+        // tab or end-of-file character among them). In a word that has one,
+        // the lowest marked byte is the first such byte (marks above it may
+        // be false, never the lowest).
         while (run + 8 <= n) {
           std::uint64_t x;
           std::memcpy(&x, p + run, sizeof x);
-          if (((x - LOWBYTES * (EOFCHAR + 1)) & ~x & HIGHBITS) != 0) break;
+          if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+          const std::uint64_t low = (x - LOWBYTES * (EOFCHAR + 1)) & ~x & HIGHBITS;
+          if (low != 0) {
+            run += std::countr_zero(low) / 8;
+            break;
+          }
           run += 8;
         }
-        const int stop = std::min(n, run + 8);
-        while (run < stop && !IsSpecial(p[run], expandTabs)) ++run;
-        if (run < stop || run >= n) break;
+        while (run < n && !IsSpecial(p[run], expandTabs)) {
+          ++run;
+          if (run + 8 <= n) break;  // past a byte below 27 that is data: words again
+        }
+        if (run >= n || IsSpecial(p[run], expandTabs)) break;
       }
       if (run > 0) {
         std::memcpy(out + len, p, static_cast<std::size_t>(run));

@@ -66,6 +66,8 @@ struct WkS {
     std::uint16_t* LwdP;      // the compressed text read as words (use WordAt)
   };
   char* LPartCP = nullptr;    // old lines: full text of a matched line blanked for the reformat test
+  char* RawP = nullptr;       // the text as read, kept for the listing when the line is prepared
+  std::int16_t RawLen = 0;    // its characters
   union {
     std::int16_t UCLnLen;     // characters, as read
     std::int16_t CLnLen;      // 16-bit words, after compression

@@ -57,7 +57,12 @@ void CkChngL(Run& R) {
       M.TrailPurge = false;
       M.TrailMsg = true;
     } else {
-      std::rotate(M.CStkArr.begin(), M.CStkArr.begin() + 1, M.CStkArr.end());
+      // The oldest held line goes to the last place, the others move down
+      // one (a rotation, done as one block move).
+      const cstk oldest = M.CStkArr[0];
+      std::memmove(M.CStkArr[0].data(), M.CStkArr[1].data(),
+                   static_cast<std::size_t>(MAXSTK - 1) * sizeof(cstk));
+      M.CStkArr[static_cast<std::size_t>(MAXSTK - 1)] = oldest;
       M.CStkIdx = TRAILCTX;
       if (M.TrailMsg) PutTrMsg(R);
     }
