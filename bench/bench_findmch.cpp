@@ -98,6 +98,26 @@ void BM_FullyDifferent(benchmark::State& state) {
 }
 BENCHMARK(BM_FullyDifferent)->ArgName("fmvl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Adversarial repetition: the same line against two alternating lines, so
+// that each window sets a single pair; and ten texts in two different
+// orders with the moved-line search, where nearly every line is moved.
+void BM_OneAgainstAlternating(benchmark::State& state) {
+  Lines nw(SECTION, "a"), old;
+  for (int i = 0; i < SECTION; ++i) old.push_back(i % 2 ? "a" : "b");
+  Run(state, nw, old, true, false);
+}
+BENCHMARK(BM_OneAgainstAlternating)->Unit(benchmark::kMillisecond);
+
+void BM_TenTextsShuffledMoved(benchmark::State& state) {
+  Lines nw, old;
+  for (int i = 0; i < SECTION; ++i) {
+    nw.push_back(std::to_string(i % 10));
+    old.push_back(std::to_string((i * 7) % 10));
+  }
+  Run(state, nw, old, true, true);
+}
+BENCHMARK(BM_TenTextsShuffledMoved)->Unit(benchmark::kMillisecond);
+
 // Scaling check for ordinary files: edited source of growing size.
 void BM_SourceEditsScaling(benchmark::State& state) {
   std::mt19937 rng(11);

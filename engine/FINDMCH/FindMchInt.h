@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "kvexeng.h"
@@ -64,6 +65,14 @@ struct MchState {
 
   // Bucket table on the top 13 bits of the hash; empty when released.
   std::vector<std::uint16_t> HTbl;
+
+  // Moved-line search only: a number per distinct text (-1 for a new-file
+  // text no old line has), and how many pairs of adjacent free old lines
+  // carry each pair of texts. A start line none of whose text pairs occurs
+  // among free old lines can only yield runs of one line.
+  std::vector<int> LTxt, RTxt;
+  std::unordered_map<std::uint64_t, int> OldPairs;
+  bool PairsOn = false;
 
   int Threshold() const { return SpanSv[SPANHIGH].SpanCt; }
   SpanSvStruct& S() { return SpanSv[SpanSvP]; }

@@ -1,5 +1,7 @@
 // The moved-line search: unmatched lines whose text also occurs unmatched
 // in the other file are paired as moved lines, in any order.
+#include <string_view>
+
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
@@ -7,6 +9,62 @@ namespace kvex::findmch {
 namespace {
 // A line takes part while it is neither matched nor excluded.
 bool Free(const WkS* w) { return !w->WkSMat && !w->WkSNoMat; }
+
+std::uint64_t PairKey(int a, int b) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+         static_cast<std::uint32_t>(b);
+}
+
+// Numbers the texts of both sides and counts the text pairs of adjacent
+// free old lines.
+void CountOldPairs(MchState& G) {
+  std::unordered_map<std::string_view, int> ids;
+  auto text = [](const WkS* w) {
+    return std::string_view(w->LchP, static_cast<std::size_t>(w->CLnLen) * 2);
+  };
+  G.RTxt.assign(static_cast<std::size_t>(G.RHigh) + 1, -1);
+  G.LTxt.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
+  for (int j = 0; j <= G.RHigh; ++j)
+    if (G.R[j]->LchP != nullptr)
+      G.RTxt[j] = ids.try_emplace(text(G.R[j]), static_cast<int>(ids.size())).first->second;
+  for (int i = 0; i <= G.LHigh; ++i) {
+    if (G.L[i]->LchP == nullptr) continue;
+    auto it = ids.find(text(G.L[i]));
+    if (it != ids.end()) G.LTxt[i] = it->second;
+  }
+  G.OldPairs.clear();
+  for (int j = 0; j + 1 <= G.RHigh; ++j)
+    if (Free(G.R[j]) && Free(G.R[j + 1]) && G.RTxt[j] >= 0 && G.RTxt[j + 1] >= 0)
+      ++G.OldPairs[PairKey(G.RTxt[j], G.RTxt[j + 1])];
+  G.PairsOn = true;
+}
+
+bool OldPairExists(const MchState& G, int a, int b) {
+  if (a < 0 || b < 0) return false;
+  auto it = G.OldPairs.find(PairKey(a, b));
+  return it != G.OldPairs.end() && it->second > 0;
+}
+
+// Whether a run from new line i can hold more than one pair: its forward
+// part needs the pair (i, i+1), its back-up the pair (i-1, i), among the
+// free old lines.
+bool LongerRunPossible(const MchState& G, int i) {
+  const int t = G.LTxt[i];
+  if (i + 1 <= G.LHigh && Free(G.L[i + 1]) && OldPairExists(G, t, G.LTxt[i + 1])) return true;
+  if (i - 1 > 0 && Free(G.L[i - 1]) && OldPairExists(G, G.LTxt[i - 1], t)) return true;
+  return false;
+}
+
+// Old line r stops being free: the pairs it formed with free neighbours go.
+void DropOldPairs(MchState& G, int r) {
+  auto drop = [&G](int a, int b) {
+    if (G.RTxt[a] < 0 || G.RTxt[b] < 0) return;
+    auto it = G.OldPairs.find(PairKey(G.RTxt[a], G.RTxt[b]));
+    if (it != G.OldPairs.end()) --it->second;
+  };
+  if (r - 1 >= 0 && Free(G.R[r - 1])) drop(r - 1, r);
+  if (r + 1 <= G.RHigh && Free(G.R[r + 1])) drop(r, r + 1);
+}
 }  // namespace
 
 // Sweeps the whole section for runs of free equal lines, longest first, and
@@ -16,6 +74,7 @@ void FlagMvLn(MchState& G) {
   WkS** R = G.R;
   G.RBtmSv = G.RHigh + 1;
   BuildChains(G, true);
+  CountOldPairs(G);
 
   G.LTopSv = G.RTopSv = 0;
   while (G.LTopSv <= G.LHigh && G.RTopSv <= G.RHigh) {
@@ -31,6 +90,14 @@ void FlagMvLn(MchState& G) {
 
     G.Lindex = G.LTopSv;
     while (G.Lindex <= G.LHigh) {
+      if (G.Threshold() >= 1 && !LongerRunPossible(G, G.Lindex)) {
+        // Every run from this line is one pair long and cannot enter the
+        // full list, and it moves the next start line only to Lindex + 1:
+        // measuring its candidates would change nothing.
+        G.Lindex = G.Lindex + 1;
+        while (G.Lindex <= G.LHigh && !Free(L[G.Lindex])) ++G.Lindex;
+        continue;
+      }
       G.Rindex = L[G.Lindex]->MchIdx;
       while (G.Rindex < G.RTopSv) {
         G.Rindex = R[G.Rindex]->HChain;
@@ -107,6 +174,7 @@ void SetMove(MchState& G, int Cidx2) {
     WkS* r = G.R[e.SvR1 + k];
     l->MchIdx = static_cast<std::int16_t>(e.SvR1 + k);
     r->MchIdx = static_cast<std::int16_t>(e.SvL1 + k);
+    if (G.PairsOn && Free(r)) DropOldPairs(G, e.SvR1 + k);
     l->WkSMoved = r->WkSMoved = true;
     l->WkSNoMat = r->WkSNoMat = true;
   }

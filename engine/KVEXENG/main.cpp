@@ -18,7 +18,43 @@ constexpr const char* USAGE =
     "dblk dsem drem dpds to leave comments or blank lines out of the comparison. Names that "
     "hold blanks are quoted automatically. The end message is printed on standard output; the "
     "exit code is 0 for a completed run, 8 or 16 when the old or new file cannot be read, 24 "
-    "when the listing cannot be written, 32 when memory is short.\n";
+    "when the listing cannot be written, 32 when memory is short, 40 when \"adr=\" names no "
+    "command block, 99 for an empty command line. See kvexeng(1) or kvexeng --help.\n";
+
+constexpr const char* HELP =
+    "Usage: kvexeng NEW OLD [TYPE] [ot=LISTING] [OPTION...]\n"
+    "       kvexeng adr=FD\n"
+    "Compares the text file NEW with the text file OLD line by line, blanks ignored, and writes\n"
+    "a listing with 132 fixed columns (lines ended by CR LF) to LISTING, Korvex.Del by default.\n"
+    "\n"
+    "Listing types (the last one named wins):\n"
+    "  chng     changes with six lines of context (the default)\n"
+    "  long     every line            cntl     every line, as long\n"
+    "  delta    changes only, with a count header per block\n"
+    "  ovsum    the summary only      nolst    no listing file\n"
+    "  revdel   an update deck that turns NEW back into OLD\n"
+    "\n"
+    "Options:\n"
+    "  ot=NAME  listing file name     apnd     append to an existing listing\n"
+    "  icas     ignore letter case    rovr     count reformatted lines as matched\n"
+    "  lorl     list the old line under each reformatted line\n"
+    "  fmvl     flag moved lines      xdpl     leave don't-process lines out of the listing\n"
+    "  mx80     cut lines at 80       noss     no summary section\n"
+    "  ieof     read EOF characters (26) as data\n"
+    "  subc=\"c\" show control characters as c      xtab=N  expand tabs every N columns\n"
+    "\n"
+    "Don't-process options (one at most): dblk blank lines, dsem ; lines, drem REM lines,\n"
+    "  ddlc Delphi comments, dcpp C++ comments, dvbc Visual Basic comments, dvfs the form\n"
+    "  section, dvfc the form section and comments, dpds comments and # lines.\n"
+    "\n"
+    "Keywords match in any case and as prefixes (icasrovr sets both). A name that holds blanks\n"
+    "may be quoted. A file named --help is compared through a path such as ./--help.\n"
+    "\n"
+    "Exit status: 0 run completed (files equal or not), 8 old file cannot be opened, 16 new\n"
+    "file cannot be opened, 24 listing cannot be opened or written, or names an input, 32 out\n"
+    "of memory, 40 no usable command block after adr=, 99 empty command line.\n";
+
+constexpr const char* VERSION = "kvexeng 1.2\n";
 
 bool StartsNoCase(const std::string& s, const char* key) {
   for (std::size_t i = 0; key[i] != '\0'; ++i) {
@@ -48,6 +84,14 @@ std::string JoinArg(const std::string& a, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(HELP, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::fputs(VERSION, stdout);
+    return 0;
+  }
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';

@@ -80,11 +80,12 @@ class TForm2 : public QDialog {
   void ChangeSize(int tag);
   // Fits the list into the client area after a size change.
   void FormResize();
+  // Closes the viewer with a result, and its legend with it.
+  void done(int result) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
 
  private:
   bool NavigationOff() const;

@@ -337,6 +337,9 @@ TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
 }
 
 TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
+#endif
   char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path d = tmpl;

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"NeitherSide", "", "", false, {}, ""}),
     CaseName);
 
-// Without a cut, no old line of an empty new side is touched.
+// An empty new side leaves every old line unmarked.
 TEST(FindMch, EmptyNewSideLeavesOldUnmarked) {
   Section s({}, Letters("abc"), true);
   s.Run();

@@ -164,7 +164,7 @@ void TestForm2::rowTexts_data() {
 void TestForm2::rowTexts() {
   QFETCH(int, row);
   QFETCH(QString, text);
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QCOMPARE(list.size(), 28);
   auto viewer = MakeViewer(&list);
   QCOMPARE(viewer->VLbListbox1GetItem(row), text);
@@ -245,7 +245,7 @@ void TestForm2::wideRowNumbers() {
 }
 
 void TestForm2::headerAndOpening() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   auto viewer = MakeViewer(&list);
   QCOMPARE(viewer->HeaderText(), kHeader);
   auto* box = Child<TVLbListBox>(viewer.get(), "VLbListbox1");
@@ -340,7 +340,7 @@ void TestForm2::navigation() {
 }
 
 void TestForm2::navigationThroughFixture() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   auto viewer = MakeViewer(&list);
   viewer->show();
   QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
@@ -363,7 +363,7 @@ void TestForm2::navigationThroughFixture() {
 }
 
 void TestForm2::navigationOffForOvsum() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   for (const char* type : {"Ovsum", "OVSUM", "ovsum"}) {
     auto viewer = MakeViewer(&list, QLatin1String(type));
     viewer->BitChngDownClick();
@@ -388,7 +388,7 @@ void TestForm2::navigationOffForOvsum() {
 }
 
 void TestForm2::toBottom() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QList<QByteArray> longList = list;
   for (int i = 0; i < 500; ++i) longList.insert(10, QByteArray("    filler"));
   auto viewer = MakeViewer(&longList);
@@ -413,7 +413,7 @@ void TestForm2::sizeButtons_data() {
 void TestForm2::sizeButtons() {
   QFETCH(QString, button);
   QFETCH(QSize, delta);
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   auto viewer = MakeViewer(&list);
   viewer->show();
   QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
@@ -431,7 +431,7 @@ void TestForm2::sizeButtons() {
 }
 
 void TestForm2::narrowWindowKeepsListWidth() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   auto viewer = MakeViewer(&list);
   viewer->setMinimumSize(1, 1);
   viewer->show();
@@ -449,7 +449,7 @@ void TestForm2::narrowWindowKeepsListWidth() {
 }
 
 void TestForm2::homeAndEndKeys() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   auto viewer = MakeViewer(&list);
   viewer->show();
   QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
@@ -466,7 +466,7 @@ void TestForm2::homeAndEndKeys() {
 }
 
 void TestForm2::legendShownOnceAndClosedWithViewer() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   TForm3 legend;
   auto viewer = MakeViewer(&list);
   viewer->SetLegend(&legend);
@@ -488,7 +488,7 @@ void TestForm2::legendShownOnceAndClosedWithViewer() {
 }
 
 void TestForm2::legendUsableWhileViewerIsModal() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   TForm3 legend;
   auto viewer = MakeViewer(&list);
   viewer->SetLegend(&legend);
@@ -519,7 +519,7 @@ void TestForm2::saveAs_data() {
 
 void TestForm2::saveAs() {
   QFETCH(bool, mx80);
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QTemporaryDir dir;
   const QString newFile = dir.filePath(QStringLiteral("new.txt"));
   auto viewer = std::make_unique<TForm2>();
@@ -575,7 +575,7 @@ void TestForm2::saveAs() {
 }
 
 void TestForm2::saveAsCancelledWritesNothing() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QTemporaryDir dir;
   auto viewer = MakeViewer(&list);
   bool asked = false;
@@ -589,7 +589,7 @@ void TestForm2::saveAsCancelledWritesNothing() {
 }
 
 void TestForm2::saveAsErrorIsShown() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QTemporaryDir dir;
   auto viewer = MakeViewer(&list);
   viewer->show();

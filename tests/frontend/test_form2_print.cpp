@@ -118,7 +118,7 @@ class TestForm2Print : public QObject {
 };
 
 void TestForm2Print::numberedPages() {
-  QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   for (int i = 0; i < 120; ++i) list.insert(20, QByteArray("    filler line ") + QByteArray::number(i));
   const QString pdf = Print(list, false, QStringLiteral("10"), "numbered.pdf");
   const QList<QStringList> pages = PdfPages(pdf);
@@ -151,7 +151,7 @@ void TestForm2Print::numberedPages() {
 }
 
 void TestForm2Print::mx80Pages() {
-  QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   for (int i = 0; i < 80; ++i) list.insert(20, QByteArray("    filler line ") + QByteArray::number(i));
   const QList<QStringList> pages = PdfPages(Print(list, true, QStringLiteral("10"), "mx80.pdf"));
   QVERIFY(pages.size() >= 2);
@@ -198,7 +198,7 @@ void TestForm2Print::fontSizeSetsLinesPerPage() {
 }
 
 void TestForm2Print::invalidFontSizeStopsPrint() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   kvextest::MessageBoxCatcher catcher;
   catcher.Arm();
   const QString pdf = Print(list, false, QStringLiteral("1x"), "invalid.pdf");
@@ -209,7 +209,7 @@ void TestForm2Print::invalidFontSizeStopsPrint() {
 }
 
 void TestForm2Print::cancelledDialogPrintsNothing() {
-  const QList<QByteArray> list = LoadListing(FixturePath("viewer.lst"));
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   TForm2 viewer;
   viewer.Prepare(&list, QStringLiteral("10"), QString(), QString());
   const QString path = dir_.filePath(QStringLiteral("cancelled.pdf"));

@@ -15,9 +15,11 @@ namespace kvextest {
 
 // Reads a listing file into lines as the compare launch captures it: lines
 // ended by CR LF, without their line ends.
+// A fixture that cannot be read ends the test program at once.
 inline QList<QByteArray> LoadListing(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    qFatal("fixture listing %s cannot be read", qPrintable(path));
   QList<QByteArray> lines = file.readAll().split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   for (QByteArray& line : lines)
