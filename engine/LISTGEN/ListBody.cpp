@@ -65,6 +65,15 @@ namespace {
 // The decimal digits of v >= 0, at least minDigits of them with leading
 // zeros, into buf; returns their count.
 int Digits(char* buf, unsigned long v, int minDigits) {
+  if (minDigits == 5 && v < 100000) {  // a line number of the usual width
+    const auto u = static_cast<unsigned>(v);
+    buf[0] = static_cast<char>('0' + u / 10000);
+    buf[1] = static_cast<char>('0' + u / 1000 % 10);
+    buf[2] = static_cast<char>('0' + u / 100 % 10);
+    buf[3] = static_cast<char>('0' + u / 10 % 10);
+    buf[4] = static_cast<char>('0' + u % 10);
+    return 5;
+  }
   char tmp[24];
   int n = 0;
   do {
