@@ -181,6 +181,7 @@ struct MS {
   OutFile OutFHdl;          // listing file; not open when no listing is written
   std::int16_t OptLitIdx = 0;
   std::int16_t CStkIdx = 0;
+  std::int16_t CStkTop = 0;    // place in CStkArr of the context stack's first entry (a ring)
   std::int16_t VbBeginCnt = 0;
   std::vector<cstk> CStkArr;   // context stack, MAXSTK entries once allocated
   std::vector<char> BlkLn;     // MAXLINE blanks
