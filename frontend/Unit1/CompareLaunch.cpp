@@ -116,8 +116,8 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
   return !failed;
 }
 
-// Contract: the whole Start sequence; the command block lives only inside it
-// and is freed on every path.
+// Contract: the whole Start sequence; the command block lives only inside it,
+// from before the engine starts until it has ended, and is freed on every path.
 void TForm1::MnbutCompareClick() {
   if (engineRunning_) {
     QApplication::beep();
@@ -173,6 +173,11 @@ void TForm1::MnbutCompareClick() {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {
+    // The engine has ended and left its end message: take it and free the
+    // block now, so that no program started later (printing from the
+    // viewer, say) inherits its descriptor.
+    const QByteArray endMessage = block->Text();
+    block.reset();
     busy.Restore();
     ResultList.clear();
     ui->MnEdPanStatus->setText(QStringLiteral("Preparing Output Report."));
@@ -188,7 +193,7 @@ void TForm1::MnbutCompareClick() {
     }
 
     if (!ui->MnCkViewResults->isChecked()) ViewResults();
-    ui->MnEdPanStatus->setText(DecodeListingBytes(block->Text()).left(END_MESSAGE_SHOWN));
+    ui->MnEdPanStatus->setText(DecodeListingBytes(endMessage).left(END_MESSAGE_SHOWN));
   }
 
   block.reset();

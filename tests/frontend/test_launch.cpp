@@ -215,10 +215,15 @@ class TestLaunch : public QObject {
     f.ResultList = {"previous", "results"};
     kit::ModalAnswerer answers;
     QString viewerStatus;
-    answers.onViewer = [&] { viewerStatus = Text(&f, "MnEdPanStatus"); };
+    int blocksWhileViewing = -1;
+    answers.onViewer = [&] {
+      viewerStatus = Text(&f, "MnEdPanStatus");
+      blocksWhileViewing = BlockDescriptors();
+    };
     Click(&f, "MnbutCompare");
     QCOMPARE(answers.viewerOpens, 1);
     QCOMPARE(viewerStatus, QStringLiteral("Preparing Output Report."));
+    QCOMPARE(blocksWhileViewing, 0);
     QCOMPARE(f.ResultList, expected);
     QVERIFY(!f.KeepTempFile);
   }
