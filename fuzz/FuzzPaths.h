@@ -157,6 +157,86 @@ inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls
   return {};
 }
 
+// The lines of data as the reader must deliver them, worked out on the whole
+// text at once (no read blocks): line ends CR LF, CR and LF; an end-of-file
+// character ends the input (as the file's last byte, or early without
+// "ieof") or is kept with "ieof"; lines are cut at 1024 characters, and a
+// line end right after a cut belongs to the cut line; tabs expand to width w
+// when w > 0; an empty line ended by a line end becomes one blank. early
+// tells whether an end-of-file character ended the input early or was kept.
+inline std::vector<std::string> ModelLines(std::string_view data, bool ieof, int w, bool& early) {
+  std::vector<std::string> lines;
+  early = false;
+  std::size_t pos = 0;
+  const std::size_t n = data.size();
+  auto takeLineEnd = [&] {
+    if (pos < n && data[pos] == kvex::LFCHAR) {
+      ++pos;
+    } else if (pos < n && data[pos] == kvex::CRCHAR) {
+      ++pos;
+      if (pos < n && data[pos] == kvex::LFCHAR) ++pos;
+    }
+  };
+  for (;;) {
+    std::string line;
+    bool delivered = false, end = false, lineEnd = false;
+    while (!delivered && !end) {
+      if (pos >= n) {
+        if (line.empty()) end = true; else delivered = true;
+        break;
+      }
+      const char ch = data[pos];
+      if (ch == kvex::EOFCHAR) {
+        if (pos == n - 1) {
+          ++pos;
+          if (line.empty()) end = true; else delivered = true;
+          break;
+        }
+        if (!ieof) {
+          if (line.empty()) {
+            early = true;
+            return lines;
+          }
+          delivered = true;
+          break;
+        }
+        early = true;
+      }
+      ++pos;
+      if (ch == kvex::CRCHAR) {
+        if (pos < n && data[pos] == kvex::LFCHAR) ++pos;
+        lineEnd = delivered = true;
+        break;
+      }
+      if (ch == kvex::LFCHAR) {
+        lineEnd = delivered = true;
+        break;
+      }
+      line += ch;
+      if (line.size() >= static_cast<std::size_t>(kvex::MAXLINE)) {
+        takeLineEnd();
+        delivered = true;
+        break;
+      }
+      if (ch == kvex::TABCHAR && w > 0) {
+        const std::size_t p = line.size() - 1;
+        const std::size_t k = static_cast<std::size_t>(w) - (p + 1) % static_cast<std::size_t>(w);
+        const std::size_t to = std::min(p + k, static_cast<std::size_t>(kvex::MAXLINE));
+        line.resize(p);
+        line.append(to - p, kvex::BLKCHAR);
+        if (line.size() >= static_cast<std::size_t>(kvex::MAXLINE)) {
+          takeLineEnd();
+          delivered = true;
+          break;
+        }
+      }
+    }
+    if (end) return lines;
+    if (lineEnd && line.empty()) line = " ";
+    lines.push_back(std::move(line));
+  }
+}
+
 // Input: option byte (bit 0 "ieof", bit 1 tab expansion, bit 2 padding that
 // puts the data across the read-block boundary), tab digit, two bytes of
 // start line, one byte of padding shift, then the file's bytes. The file is
@@ -193,6 +273,13 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
   std::size_t longest = 0;
   for (const auto& l : whole) longest = std::max(longest, l.text.size());
   if (static_cast<std::size_t>(R.NFB.MaxLnLen) != longest) return "longest line not recorded";
+  bool early = false;
+  const std::vector<std::string> model = ModelLines(data, R.M.RdPEof, R.M.XTabChar ? R.M.XTabVal : 0, early);
+  if (model.size() != whole.size())
+    return std::to_string(whole.size()) + " lines delivered, " + std::to_string(model.size()) + " expected";
+  for (std::size_t i = 0; i < model.size(); ++i)
+    if (model[i] != whole[i].text) return "line " + std::to_string(i + 1) + " is not as expected";
+  if (early != R.NFB.EarlyEof) return "the early end is not noted as expected";
 
   const std::int32_t k = static_cast<std::int32_t>(start % (whole.size() + 2));
   R.NFB.FStNum = k;
@@ -242,15 +329,29 @@ inline std::string OptionWords(std::string_view raw) {
   return w;
 }
 
-// Content repeated until it reaches two sections (bounded in bytes).
-inline std::string Repeated(std::string_view s) {
+// Content repeated until it reaches two sections (bounded in bytes). With
+// tagged, every line of the n-th copy starts with "n:", so the lines are
+// distinct: a section of thousands of equal lines against another makes the
+// matcher's candidate chains long and a run take seconds under the fuzzer.
+inline std::string Repeated(std::string_view s, bool tagged) {
   std::string base(s.empty() ? std::string_view("x\n") : s);
   if (base.back() != '\n' && base.back() != '\r') base += '\n';
   std::size_t per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\n'));
   if (per == 0) per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\r'));
   std::string out;
-  for (std::size_t lines = 0; lines < kRepeatLines && out.size() < kRepeatBytes; lines += per)
-    out += base;
+  for (std::size_t lines = 0, copy = 0; lines < kRepeatLines && out.size() < kRepeatBytes;
+       lines += per, ++copy) {
+    if (!tagged) {
+      out += base;
+      continue;
+    }
+    const std::string tag = std::to_string(copy) + ':';
+    out += tag;
+    for (std::size_t k = 0; k < base.size(); ++k) {
+      out += base[k];
+      if (base[k] == '\n' && k + 1 < base.size()) out += tag;
+    }
+  }
   return out;
 }
 
@@ -294,11 +395,11 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   const std::size_t cut = rest.empty() ? 0 : share % (rest.size() + 1);
   std::string newText(rest.substr(0, cut)), oldText(rest.substr(cut));
   // Rare, since such runs are slow under instrumentation: a file repeated
-  // into two sections (1 the new file, 2 the old, 3 both; 0x40 more for the
-  // old one).
+  // into two sections (1 the new file, 2 the old, 3 both with distinct
+  // lines; 0x40 one line more for the old one).
   const int repeat = rep & 0xbf;
-  if (repeat == 1 || repeat == 3) newText = Repeated(newText);
-  if (repeat == 2 || repeat == 3) oldText = Repeated(oldText) + (rep & 0x40 ? "y\n" : "");
+  if (repeat == 1 || repeat == 3) newText = Repeated(newText, repeat == 3);
+  if (repeat == 2 || repeat == 3) oldText = Repeated(oldText, repeat == 3) + (rep & 0x40 ? "y\n" : "");
 
   const std::string np = dir + "/n.txt", op = dir + "/o.txt", lp = dir + "/out.lst";
   if (!WriteWhole(np, newText) || !WriteWhole(op, oldText)) return "cannot write the inputs";
@@ -340,7 +441,11 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
     return {};
   }
   if (!listed) return "no listing";
-  if (std::string e = CheckListing(listing, P.M.RevdL); !e.empty()) return e;
+  // A control character asked for as the substitution (subc="<LF>") is
+  // written as asked and may split listing lines; nothing else may.
+  const auto sub = static_cast<unsigned char>(P.M.SubChar);
+  if (sub >= 32 && sub != 127)
+    if (std::string e = CheckListing(listing, P.M.RevdL); !e.empty()) return e;
   const std::string head = P.M.RevdL ? "./ *       The processed files" : " INFORM01: The processed files";
   std::size_t last = listing.rfind('\n', listing.size() >= 2 ? listing.size() - 2 : 0);
   last = last == std::string::npos ? 0 : last + 1;

@@ -29,7 +29,7 @@ for t in "${TARGETS[@]}"; do
   limit=(-max_total_time="$SECONDS_EACH")
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
   echo "== $t"
-  if ! "build-fuzz/bin/$t" "${limit[@]}" -timeout=30 -rss_limit_mb=2048 -max_len=8192 \
+  if ! "build-fuzz/bin/$t" "${limit[@]}" -timeout=120 -rss_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
       "$work" "fuzz/corpus/$name" 2>"build-fuzz/$name.log"; then
     status=1

@@ -45,15 +45,18 @@ struct Kept {
 
 void PrintTo(const Kept& k, std::ostream* os) { *os << k.name; }
 
-std::string B(std::initializer_list<int> v) {
-  std::string s;
-  for (int c : v) s += static_cast<char>(c);
-  return s;
-}
-
 const Kept kKept[] = {
-    // A plain run, kept so that the table is never empty.
-    {"plain run", Path::Run, B({1, 0, 0, 255, 0, 0, 2, 0, '\n', 'a', '\n', 'b', '\n'})},
+    // A line feed asked for as the substitution character splits the listing's
+    // lines (written as asked); the promises of the path must still hold.
+    {"substitution by a line feed", Path::Run,
+     std::string(
+         "\x05\x00rl\x0aPrivate Sub A()\x0a' note\x0a  x = 0 ' c\x0a" "Evate Sub A()\x0a  x = 2\x0a"
+         "En  x = 2\x0a" "End m\x06\x00\x00\x00\x00\x00\x00  iend  \x00\x00\x00" "d\x0a_________"
+         "__________________________________\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd"
+         "\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd"
+         "\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd\xdd___________2___________________into a;\x0aint  b;\x0a"
+         "\x0aint d;\x0a" "e(d\x0a",
+         243)},
 };
 
 class FuzzRegression : public ::testing::TestWithParam<Kept> {};

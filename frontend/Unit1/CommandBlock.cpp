@@ -1,0 +1,35 @@
+#include "CommandBlock.h"
+
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+KvCommandBlock::~KvCommandBlock() {
+  if (mem_ != nullptr) munmap(mem_, size_);
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<KvCommandBlock> KvCommandBlock::Create(std::size_t Size, const QByteArray& Text) {
+  const std::size_t need = static_cast<std::size_t>(Text.size()) + 1;
+  if (Size < need) Size = need;
+  std::unique_ptr<KvCommandBlock> b(new KvCommandBlock());
+  b->fd_ = memfd_create("kvex-cmdblock", 0);  // no MFD_CLOEXEC: the engine inherits it
+  if (b->fd_ < 0) return nullptr;
+  if (ftruncate(b->fd_, static_cast<off_t>(Size)) != 0) return nullptr;
+  void* mem = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, b->fd_, 0);
+  if (mem == MAP_FAILED) return nullptr;
+  b->mem_ = static_cast<char*>(mem);
+  b->size_ = Size;
+  std::memcpy(b->mem_, Text.constData(), static_cast<std::size_t>(Text.size()));
+  b->mem_[Text.size()] = '\0';
+  return b;
+}
+
+QByteArray KvCommandBlock::Text() const {
+  return QByteArray(mem_, static_cast<qsizetype>(strnlen(mem_, size_)));
+}
+
+QString KvCommandBlock::AddressArgument() const {
+  return QStringLiteral("Adr=") + QString::number(fd_);
+}

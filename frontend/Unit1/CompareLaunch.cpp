@@ -1,0 +1,214 @@
+// Start: checks the names, runs the engine on a command block, captures the
+// listing it wrote and shows it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "CommandBlock.h"
+#include "ListingCapture.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "Vlbshow.h"
+#include "ui_Unit1.h"
+
+using namespace kvfe;
+
+namespace {
+
+// Characters of an offending new-file name quoted in the invalid-name message.
+constexpr int BAD_NAME_SHOWN = 80;
+// Block size beyond the texts it is made of, and its least size.
+constexpr std::size_t BLOCK_SLACK = 37;
+constexpr std::size_t BLOCK_MIN = 128;
+// Characters of the engine's end message shown on the status line.
+constexpr int END_MESSAGE_SHOWN = 128;
+// The engine program, in the front end's own directory.
+const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
+
+// A name that holds a blank goes in double quotes; the engine ends a quoted
+// name at its closing quote.
+QString QuotedIfBlank(const QString& name) {
+  return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+}
+
+// The hourglass for as long as it lives.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { Restore(); }
+  void Restore() {
+    if (on_) QApplication::restoreOverrideCursor();
+    on_ = false;
+  }
+  bool on_ = true;
+};
+
+}  // namespace
+
+// Contract: the words of the options text, except that a checked SUBC or
+// XTAB box replaces its plain word by "subc=" and the first three characters
+// of the replacement box, then "xtab=" and the tab width's first character,
+// at the end; empty for "None".
+QString TForm1::BuildEngineOptions() const {
+  const QString text = ui->MnlblOptsUsed->text();
+  if (text == QLatin1String("None")) return {};
+  QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (ui->PrCkSubC->isChecked()) {
+    words.removeAll(QStringLiteral("subc"));
+    words << QStringLiteral("subc=") + ui->PrEdSubC->text().left(3);
+  }
+  if (ui->PrCkXTab->isChecked()) {
+    words.removeAll(QStringLiteral("xtab"));
+    words << QStringLiteral("xtab=") + ui->PrCbXTab->currentText().left(1);
+  }
+  return words.join(QLatin1Char(' '));
+}
+
+// Contract: a name not yet in its box's history (exact comparison) becomes
+// the history's first entry; the box keeps its text.
+void TForm1::UpdateNameHistory() {
+  for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) {
+    const QString text = box->currentText();
+    if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) continue;
+    box->insertItem(0, text);
+    box->setEditText(text);
+  }
+}
+
+// Contract: starts Program with Arguments (no shell) and returns once it has
+// ended, running the event loop meanwhile so that every window stays live;
+// false when it could not be started.
+bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
+  QProcess proc;
+  proc.setProgram(Program);
+  proc.setArguments(Arguments);
+  proc.setStandardInputFile(QProcess::nullDevice());
+  proc.setProcessChannelMode(QProcess::ForwardedChannels);
+
+  QEventLoop wait;
+  bool failed = false;
+  bool ended = false;
+  connect(&proc, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    failed = true;
+    wait.quit();
+  });
+  connect(&proc, &QProcess::finished, &wait, [&] {
+    ended = true;
+    wait.quit();
+  });
+
+  struct Running {  // the guard on Start, View, Exit and closing
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+    bool& flag;
+  } running(engineRunning_);
+
+  proc.start();
+  if (!failed && !ended) wait.exec();
+  if (!failed && proc.state() != QProcess::NotRunning) {
+    // The loop was left while the engine still runs: the application is
+    // quitting. End the engine rather than leave it writing into our files.
+    proc.kill();
+    proc.waitForFinished();
+  }
+  return !failed;
+}
+
+// Contract: the whole Start sequence; the command block lives only inside it,
+// from before the engine starts until it has ended, and is freed on every path.
+void TForm1::MnbutCompareClick() {
+  if (engineRunning_) {
+    QApplication::beep();
+    return;
+  }
+  QComboBox* newBox = ui->MnCbNewFileNm;
+  QComboBox* oldBox = ui->MnCbOldFileNm;
+  const QString newName = newBox->currentText().trimmed();
+  const QString oldName = oldBox->currentText().trimmed();
+  newBox->setEditText(newName);
+  oldBox->setEditText(oldName);
+
+  QComboBox* offending = nullptr;
+  if (!QFileInfo(newName).isFile())
+    offending = newBox;
+  else if (!QFileInfo(oldName).isFile())
+    offending = oldBox;
+  if (offending != nullptr) {
+    offending->setFocus();
+    // The new file's name is quoted with its first 80 characters, the old
+    // file's name whole.
+    const QString shown = offending == newBox ? newName.left(BAD_NAME_SHOWN) : oldName;
+    ShowMessage(QStringLiteral("\" ") + shown +
+                QStringLiteral(" \" is an invalid input file name.") +
+                QStringLiteral(" Reenter or us the \"Browse Button\" for assistance."));
+    return;
+  }
+
+  UpdateNameHistory();
+  EngineOptions = BuildEngineOptions();
+
+  const QString listType = ui->MnCbListType->currentText();
+  const QString otValue = QuotedIfBlank(TempListingName);
+  const QByteArray commandLine =
+      (QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType +
+       QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions)
+          .toUtf8();
+  std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
+                                 listType.toUtf8().size() + EngineOptions.toUtf8().size() +
+                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size()) +
+                     BLOCK_SLACK;
+  if (size < BLOCK_MIN) size = BLOCK_MIN;
+  std::unique_ptr<KvCommandBlock> block = KvCommandBlock::Create(size, commandLine);
+
+  const QString program = ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM;
+  ui->MnEdPanStatus->setText(QStringLiteral("Compare Task Activated -- only yielding control when completed."));
+  BusyCursor busy;
+  repaint();
+
+  // Without its own temporary listing file the engine would write a listing
+  // of its default name into the current directory: nothing is started then.
+  if (block == nullptr || TempListingName.isEmpty() || !RunEngine(program, {block->AddressArgument()})) {
+    ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
+    busy.Restore();
+  } else {
+    // The engine has ended and left its end message: take it and free the
+    // block now, so that no program started later (printing from the
+    // viewer, say) inherits its descriptor.
+    const QByteArray endMessage = block->Text();
+    block.reset();
+    busy.Restore();
+    ResultList.clear();
+    ui->MnEdPanStatus->setText(QStringLiteral("Preparing Output Report."));
+    repaint();
+
+    KeepTempFile = false;
+    const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
+    if (got.Overflow) {
+      KeepTempFile = true;
+      ShowMessage(QStringLiteral("Results exceeded StingList maximum number of \" %1 \".").arg(got.LineCounter) +
+                  QLatin1Char('\n') + QStringLiteral("Results prematurely terminated.") + QLatin1Char('\n') +
+                  QStringLiteral("Temporary File \" %1 \" contains complete results.").arg(TempListingName));
+    }
+
+    if (!ui->MnCkViewResults->isChecked()) ViewResults();
+    ui->MnEdPanStatus->setText(DecodeListingBytes(endMessage).left(END_MESSAGE_SHOWN));
+  }
+
+  block.reset();
+  QApplication::beep();
+  ui->MnButViewResults->setEnabled(true);
+  ui->MnButExit->setFocus();
+}
+
+// Contract: opens the viewer modally on ResultList with the current file
+// names, then closes the legend and takes back the print font size.
+void TForm1::ViewResults() {
+  Form2->Prepare(&ResultList, FontSizeText, ui->MnCbNewFileNm->currentText(),
+                 ui->MnCbOldFileNm->currentText());
+  Form2->exec();
+  Form3->hide();
+  FontSizeText = Form2->FontSizeBoxText().left(2);
+  ui->MnButExit->setFocus();
+}

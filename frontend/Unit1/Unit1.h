@@ -1,0 +1,120 @@
+// The main window TForm1: file names, listing type, preferences, the
+// don't-process option, the compare launch and the settings kept between
+// runs.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QCloseEvent;
+class QRadioButton;
+class TForm2;
+class TForm3;
+
+namespace Ui {
+class Form1;
+}
+
+namespace kvfe {
+// Caption of every message box and the program's name.
+inline constexpr const char* PROGRAM_TITLE = "WyKvex16 Compare Program";
+// Notebook pages in tab order.
+enum Page { PAGE_MAIN = 0, PAGE_FILESELECT, PAGE_PREFERENCES, PAGE_DPOPTIONS, PAGE_ABOUT, PAGE_OVERVIEW };
+}  // namespace kvfe
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // Args: the front end's own command-line arguments without the program
+  // name (first the new file, then the old file).
+  explicit TForm1(const QStringList& Args, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The settings file: $XDG_CONFIG_HOME/WyKvex16/WyKvex16.ini, with
+  // ~/.config standing in when the variable is unset or not absolute.
+  static QString SettingsFileName();
+
+  // Opens the viewer on ResultList and returns when it is closed.
+  void ViewResults();
+  // True from the start of the engine until it has ended.
+  bool EngineRunning() const { return engineRunning_; }
+
+  // Directory the engine program "kvexeng" is started from; the program's
+  // own directory unless changed.
+  QString ProgramDir;
+  QString FontSizeText;          // print font size of the viewer, at most 2 characters
+  QString TempListingName;       // the listing file every compare writes into
+  bool KeepTempFile = false;     // the last capture overflowed: keep the listing file
+  QList<QByteArray> ResultList;  // the last captured listing, one entry per line
+  QString EngineOptions;         // option words of the last Start
+  bool SkipOptionsRebuild = false;
+
+  TForm2* Form2 = nullptr;  // the results viewer
+  TForm3* Form3 = nullptr;  // the legend
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void MnButExitClick();
+  void MnButBrowseClick();
+  void MnbutCompareClick();
+  void MnButViewResultsClick();
+  void MnCkTurnOffHintClick();
+  void MnShellDropPanel1DropFiles(const QStringList& Names, const QPoint& At);
+  void AATabbedNotebook1Change(int CurrentTab, int NewTab, bool& AllowChange);
+  void FsDirectoryListBox1Change();
+  void FsFileListBox1Change(const QString& Name);
+  void FsFilterComboBox1Change();
+  void FsDriveComboBox1Change();
+  void FsFileNameChange();
+  void FsButUseAsNewClick();
+  void FsButUseAsOldClick();
+  void FsbutReturnClick();
+  void PrButReturnClick();
+  void PrButCancelClick();
+  void PrButResetClick();
+  void PrEdSubCExit();
+  void DpButReturnClick();
+  void AbButReturnClick();
+
+ private:
+  void FormCreate(const QStringList& Args);
+  void FormClose();
+  void ShowMessage(const QString& Text);
+  void SelectPage(int Page);
+
+  // Options text and the controls it condenses.
+  void BuildOptionsText();
+  void NormaliseSubChar();
+  QString ParseOptsUsed(const QString& Value);
+  int DpItemIndex() const;
+  void SetDpItemIndex(int Index);
+
+  // Settings file.
+  void ReadSettings();
+  bool WriteSettings();
+
+  // Compare launch.
+  QString BuildEngineOptions() const;
+  void UpdateNameHistory();
+  bool RunEngine(const QString& Program, const QStringList& Arguments);
+
+  bool CheckSelectedFileName(QString& Name);
+  void UseSelectedFile(bool AsNew);
+
+  std::unique_ptr<Ui::Form1> ui;
+  std::array<QCheckBox*, 11> prefByTag_{};  // preference boxes by tag
+  std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
+  QHash<QWidget*, QString> hints_;          // the main page's hints
+  bool engineRunning_ = false;
+  bool tempRemoved_ = false;
+};
