@@ -7,10 +7,12 @@ namespace kvex::findmch {
 
 namespace {
 
-// Evaluations of list positions allowed in one call; far above anything a
-// list of ten spans needs, it only stops a loop that hash collisions could
-// cause.
-constexpr int MAXEVALS = 100000;
+// Evaluations of list positions allowed in one call. Every evaluation of a
+// span drops it, sets it, rotates its tie group or moves its top or bottom
+// by at least one line, so ten spans of an 8000-line section stay well
+// below this; the cap only stops a loop that hash collisions can cause (a
+// barrier line left unmatched makes the bottom trim repeat for ever).
+constexpr int MAXEVALS = 2000000;
 
 // The decided line pair at or above new line l1: the last line of the block
 // of decided lines that begins at l1, or the nearest matched line above l1,

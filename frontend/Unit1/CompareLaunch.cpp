@@ -17,7 +17,7 @@ using namespace kvfe;
 
 namespace {
 
-// Characters of an offending name quoted in the invalid-name message.
+// Characters of an offending new-file name quoted in the invalid-name message.
 constexpr int BAD_NAME_SHOWN = 80;
 // Block size beyond the texts it is made of, and its least size.
 constexpr std::size_t BLOCK_SLACK = 37;
@@ -116,8 +116,8 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
   return !failed;
 }
 
-// Contract: the whole Start sequence; the command block lives only inside it
-// and is freed on every path.
+// Contract: the whole Start sequence; the command block lives only inside it,
+// from before the engine starts until it has ended, and is freed on every path.
 void TForm1::MnbutCompareClick() {
   if (engineRunning_) {
     QApplication::beep();
@@ -137,7 +137,10 @@ void TForm1::MnbutCompareClick() {
     offending = oldBox;
   if (offending != nullptr) {
     offending->setFocus();
-    ShowMessage(QStringLiteral("\" ") + offending->currentText().left(BAD_NAME_SHOWN) +
+    // The new file's name is quoted with its first 80 characters, the old
+    // file's name whole.
+    const QString shown = offending == newBox ? newName.left(BAD_NAME_SHOWN) : oldName;
+    ShowMessage(QStringLiteral("\" ") + shown +
                 QStringLiteral(" \" is an invalid input file name.") +
                 QStringLiteral(" Reenter or us the \"Browse Button\" for assistance."));
     return;
@@ -164,10 +167,17 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
+  // Without its own temporary listing file the engine would write a listing
+  // of its default name into the current directory: nothing is started then.
+  if (block == nullptr || TempListingName.isEmpty() || !RunEngine(program, {block->AddressArgument()})) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {
+    // The engine has ended and left its end message: take it and free the
+    // block now, so that no program started later (printing from the
+    // viewer, say) inherits its descriptor.
+    const QByteArray endMessage = block->Text();
+    block.reset();
     busy.Restore();
     ResultList.clear();
     ui->MnEdPanStatus->setText(QStringLiteral("Preparing Output Report."));
@@ -183,7 +193,7 @@ void TForm1::MnbutCompareClick() {
     }
 
     if (!ui->MnCkViewResults->isChecked()) ViewResults();
-    ui->MnEdPanStatus->setText(DecodeListingBytes(block->Text()).left(END_MESSAGE_SHOWN));
+    ui->MnEdPanStatus->setText(DecodeListingBytes(endMessage).left(END_MESSAGE_SHOWN));
   }
 
   block.reset();

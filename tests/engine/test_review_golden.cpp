@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,11 @@ struct ReviewCase {
 //          comments and a blank line listed as DPLINE(NEW) after the line they
 //          follow, a comment block over two lines, old comments never listed;
 //  cntl:   no type keyword before cntl (five NULs as the type name), dcpp
-//          turned off for this listing type, the xtab literal with its blank.
+//          turned off for this listing type, the xtab literal with its blank;
+//  chlorl: a change listing with lorl and dcpp: a comment line is one of the
+//          six leading context lines, the RO line is a change line, the
+//          context after the last change is written at the end of the run,
+//          and the filter's name follows the recorded options.
 const ReviewCase kCases[] = {
     {"ChngGap13DefaultType", "gap13", "", "chng_gap13_default.golden"},
     {"DeltaMixedBlocks", "delta", "delta", "delta_mixed.golden"},
@@ -50,6 +55,7 @@ const ReviewCase kCases[] = {
     {"ChngSubcIcas", "subc", "subc=\\\"#\\\" icas", "chng_subc_icas.golden"},
     {"LongDcppPartial", "dcpp", "long dcpp", "long_dcpp_part.golden"},
     {"CntlNoTypeKeyword", "cntl", "cntl dcpp xtab=3", "cntl_notype.golden"},
+    {"ChngLorlDcpp", "chlorl", "chng lorl dcpp", "chng_lorl_dcpp.golden"},
 };
 
 class ReviewGolden : public ::testing::TestWithParam<ReviewCase> {};
@@ -186,6 +192,137 @@ TEST(ReviewTitles, DateOnlyForShortPathsAndCutAt114) {
   const std::string got2 = run(l120, o85);
   const std::string t3 = "New File = " + s.Path(l120).substr(0, 114);
   EXPECT_NE(got2.find("\r\n" + t3 + "\r\n" + t2 + "\r\n"), std::string::npos) << got2;
+}
+
+// ---- One classification, four listing types -------------------------------------
+// The listing types walk the same classified lines: the change listing is the
+// context filter applied to the lines of the long listing, the delta listing
+// holds the same change lines in the same order under its block headers, the
+// overall summary has no body, and all four summaries agree but for the type.
+
+std::vector<std::string> Lines(const std::string& listing) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < listing.size()) {
+    std::size_t e = listing.find("\r\n", at);
+    if (e == std::string::npos) e = listing.size();
+    out.push_back(listing.substr(at, e - at));
+    at = e + 2;
+  }
+  return out;
+}
+
+struct Split {
+  std::vector<std::string> body, summary;
+};
+
+// Body: the lines after the column ruler up to the summary's page header;
+// summary: the lines after its title, the type line left out.
+Split SplitListing(const std::string& listing) {
+  Split s;
+  const std::vector<std::string> l = Lines(listing);
+  std::size_t title = 0;
+  while (title < l.size() && l[title] != " LINE COMPARE SUMMARY AND STATISTICS") ++title;
+  if (title >= 4 && l.size() > 3 && l[3].rfind("ID  ", 0) == 0)
+    s.body.assign(l.begin() + 4, l.begin() + static_cast<long>(title) - 3);
+  for (std::size_t k = title + 1; k < l.size(); ++k)
+    if (l[k].find("LISTING TYPE = ") == std::string::npos) s.summary.push_back(l[k]);
+  return s;
+}
+
+// Up to six unchanged lines before and after each change line, one cutoff
+// line wherever unchanged lines after a change's trailing context were left out.
+std::vector<std::string> ContextOf(const std::vector<std::string>& body) {
+  const std::string cut = " *** CHANGE SECTION CUTOFF ******************************";
+  std::vector<std::string> out, held;
+  bool trail = false, owed = false;
+  for (const std::string& line : body) {
+    held.push_back(line);
+    if (line[0] != ' ') {
+      out.insert(out.end(), held.begin(), held.end());
+      held.clear();
+      trail = true;
+      owed = false;
+    } else if (held.size() == 7) {
+      if (trail) {
+        out.insert(out.end(), held.begin(), held.begin() + 6);
+        held.erase(held.begin(), held.begin() + 6);
+        trail = false;
+        owed = true;
+      } else {
+        held.erase(held.begin());
+        if (owed) {
+          out.push_back(cut);
+          owed = false;
+        }
+      }
+    }
+  }
+  if (trail)
+    out.insert(out.end(), held.begin(), held.end());
+  else if (owed)
+    out.push_back(cut);
+  return out;
+}
+
+std::string JoinLf(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += l + "\n";
+  return s;
+}
+
+TEST(ReviewListingTypes, FourTypesShowOneClassification) {
+  const char* vocab[] = {"alpha", "beta", "gamma", "delta", "eps", "x = 1;", "y=2;", "}", "{", "end"};
+  const char* opts[] = {"", "lorl", "icas", "rovr", "fmvl", "fmvl lorl"};
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const bool dp = seed % 2 == 0;
+    std::vector<std::string> a;
+    const int n = 10 + pick(50);
+    for (int i = 0; i < n; ++i) {
+      std::string l;
+      for (int k = 0, w = 1 + pick(3); k < w; ++k) l += std::string(k ? " " : "") + vocab[pick(10)];
+      if (dp && pick(8) == 0) l = pick(2) ? "// note" : l + " // c" + std::to_string(pick(3));
+      a.push_back(l);
+    }
+    std::vector<std::string> b;
+    for (const auto& l : a) {
+      const int o = pick(100);
+      if (o < 8) continue;
+      if (o < 16) b.push_back(std::string(vocab[pick(10)]) + " new");
+      else if (o < 22) b.push_back(" " + l);
+      else b.push_back(l);
+      if (o > 94) b.push_back(vocab[pick(10)]);
+    }
+    if (b.size() > 6) {  // a block of three lines moved elsewhere
+      const long at = pick(static_cast<int>(b.size()) - 3);
+      std::vector<std::string> blk(b.begin() + at, b.begin() + at + 3);
+      b.erase(b.begin() + at, b.begin() + at + 3);
+      b.insert(b.begin() + pick(static_cast<int>(b.size()) + 1), blk.begin(), blk.end());
+    }
+    if (a == b) continue;
+    Scratch s;
+    s.SetInputs(JoinLf(a), JoinLf(b));
+    const std::string words = std::string(opts[seed % 6]) + (dp ? " dcpp" : "");
+    const Split lg = SplitListing(s.Run("long " + words));
+    const Split ch = SplitListing(s.Run("chng " + words));
+    const Split de = SplitListing(s.Run("delta " + words));
+    const Split ov = SplitListing(s.Run("ovsum " + words));
+    SCOPED_TRACE("seed " + std::to_string(seed) + " words " + words);
+    ASSERT_FALSE(lg.body.empty());
+    EXPECT_EQ(ContextOf(lg.body), ch.body);
+    std::vector<std::string> changes, deltaChanges;
+    for (const auto& l : lg.body)
+      if (l[0] != ' ') changes.push_back(l);
+    for (const auto& l : de.body)
+      if (l[0] != ' ') deltaChanges.push_back(l);
+    EXPECT_EQ(changes, deltaChanges);
+    EXPECT_TRUE(ov.body.empty());
+    EXPECT_EQ(lg.summary, ch.summary);
+    EXPECT_EQ(lg.summary, de.summary);
+    EXPECT_EQ(lg.summary, ov.summary);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ class TestLaunch : public QObject {
     QTest::newRow("directory") << "/" << "OLD" << "/" << "MnCbNewFileNm";
     const QString longName = "/" + QString(100, 'x');
     QTest::newRow("first 80 shown") << longName << "OLD" << longName.left(80) << "MnCbNewFileNm";
+    QTest::newRow("old name whole") << "NEW" << longName << longName << "MnCbOldFileNm";
   }
   void invalidNames() {
     QFETCH(QString, newText);
@@ -214,10 +215,15 @@ class TestLaunch : public QObject {
     f.ResultList = {"previous", "results"};
     kit::ModalAnswerer answers;
     QString viewerStatus;
-    answers.onViewer = [&] { viewerStatus = Text(&f, "MnEdPanStatus"); };
+    int blocksWhileViewing = -1;
+    answers.onViewer = [&] {
+      viewerStatus = Text(&f, "MnEdPanStatus");
+      blocksWhileViewing = BlockDescriptors();
+    };
     Click(&f, "MnbutCompare");
     QCOMPARE(answers.viewerOpens, 1);
     QCOMPARE(viewerStatus, QStringLiteral("Preparing Output Report."));
+    QCOMPARE(blocksWhileViewing, 0);
     QCOMPARE(f.ResultList, expected);
     QVERIFY(!f.KeepTempFile);
   }
@@ -309,16 +315,21 @@ class TestLaunch : public QObject {
   }
 
   void engineMissing_data() {
-    QTest::addColumn<bool>("presentButNotExecutable");
-    QTest::newRow("no program") << false;
-    QTest::newRow("not executable") << true;
+    QTest::addColumn<int>("how");
+    QTest::newRow("no program") << 0;
+    QTest::newRow("not executable") << 1;
+    QTest::newRow("no temporary listing file") << 2;
   }
   void engineMissing() {
-    QFETCH(bool, presentButNotExecutable);
+    QFETCH(int, how);
     QTemporaryDir empty;
-    if (presentButNotExecutable) kit::WriteFile(empty.filePath("kvexeng"), "#!/bin/sh\n");
+    if (how == 1) kit::WriteFile(empty.filePath("kvexeng"), "#!/bin/sh\n");
     TForm1 f({new_, old_});
-    f.ProgramDir = empty.path();
+    f.ProgramDir = how == 2 ? engineDir_.path() : empty.path();
+    if (how == 2) {
+      QFile::remove(f.TempListingName);
+      f.TempListingName.clear();  // as when the temporary directory refused it
+    }
     f.ResultList = {"previous"};
     kit::ModalAnswerer answers;
     Click(&f, "MnbutCompare");
@@ -330,6 +341,7 @@ class TestLaunch : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(BlockDescriptors(), 0);
     QVERIFY(!BlockMapped());
+    QCOMPARE(Runs(), 0);
   }
 
   // While the engine runs, the window stays live but Start, View Latest

@@ -1,0 +1,131 @@
+// The candidate chains against a plain walk of the hash buckets: the first
+// equal old line of a new line's bucket is its candidate, the equal old lines
+// behind it are chained in ascending order, and a new line with none gets
+// WkSNoMat. Texts are drawn from a few that share hashes and buckets, and
+// empty lines, so that every bucket holds lines that differ.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "FindMchInt.h"
+#include "findmch_section.h"
+
+namespace {
+
+using namespace kvex;
+using namespace kvex::findmch;
+
+struct Marks {
+  std::vector<int> lIdx, lNoMat, rIdx, rChain, table;
+  bool operator==(const Marks&) const = default;
+};
+
+void IndexAll(FileBk& F) {
+  F.WkPP.clear();
+  for (WkS* p = F.TopWkS; p != nullptr; p = p->FwdLnk) {
+    F.WkPP.push_back(p);
+    if (p->WkSEnd) break;
+  }
+}
+
+Marks Take(const MchState& G) {
+  Marks m;
+  for (int i = 0; i <= G.LHigh; ++i) {
+    m.lIdx.push_back(G.L[i]->MchIdx);
+    m.lNoMat.push_back(G.L[i]->WkSNoMat);
+  }
+  for (int j = 0; j <= G.RHigh; ++j) {
+    m.rIdx.push_back(G.R[j]->MchIdx);
+    m.rChain.push_back(G.R[j]->HChain);
+  }
+  m.table.assign(G.HTbl.begin(), G.HTbl.end());
+  return m;
+}
+
+// The bucket walk as the matcher describes it, line by line.
+void BucketWalk(MchState& G, bool skipMatched) {
+  std::vector<std::uint16_t> head(MAXHASH, static_cast<std::uint16_t>(G.RBtmSv));
+  for (int j = G.RHigh; j >= 0; --j) {
+    WkS* r = G.R[j];
+    if (skipMatched) {
+      if (r->WkSMat) continue;
+      r->WkSNoMat = false;
+    }
+    const int b = r->HashVal >> 3;
+    r->MchIdx = static_cast<std::int16_t>(head[b]);
+    r->HChain = NOTSETUP;
+    head[b] = static_cast<std::uint16_t>(j);
+  }
+  for (int i = 0; i <= G.LHigh; ++i) {
+    WkS* l = G.L[i];
+    if (skipMatched) {
+      if (l->WkSMat) continue;
+      l->WkSNoMat = false;
+    }
+    int j = head[l->HashVal >> 3];
+    while (j != G.RBtmSv && !LineEq(l, G.R[j])) j = G.R[j]->MchIdx;
+    if (j == G.RBtmSv) {
+      l->WkSNoMat = true;
+    } else if (G.R[j]->HChain == NOTSETUP) {
+      int prev = j;
+      for (int k = G.R[j]->MchIdx; k != G.RBtmSv; k = G.R[k]->MchIdx)
+        if (LineEq(l, G.R[k])) {
+          G.R[prev]->HChain = static_cast<std::int16_t>(k);
+          prev = k;
+        }
+      G.R[prev]->HChain = static_cast<std::int16_t>(G.RBtmSv);
+    }
+    l->MchIdx = static_cast<std::int16_t>(j);
+  }
+  for (int j = 0; j <= G.RHigh; ++j) {
+    if (skipMatched && G.R[j]->WkSMat) continue;
+    if (G.R[j]->HChain == NOTSETUP) G.R[j]->HChain = static_cast<std::int16_t>(G.RBtmSv);
+  }
+  G.HTbl = head;
+}
+
+TEST(CandidateChains, SameAsBucketWalk) {
+  // "abcd", "cdab", "adcb", "cbad" share one hash and length; "ab", "ba",
+  // "ac", "ca" lie in few buckets; "" hashes to 0 like nothing else here.
+  static const char* const texts[] = {"abcd", "cdab", "adcb", "cbad", "ab", "cd",
+                                      "ac",   "ca",   "a",    "b",    "",   "ba"};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 3000; ++k) {
+    std::vector<std::string> nw, old;
+    const int ln = static_cast<int>(rng() % 60), rn = static_cast<int>(rng() % 60);
+    for (int i = 0; i < ln; ++i) nw.push_back(texts[rng() % 12]);
+    for (int i = 0; i < rn; ++i) old.push_back(texts[rng() % 12]);
+    // The moved-line search builds the chains again over unmatched lines.
+    const bool skipMatched = rng() % 2;
+    const unsigned markSeed = rng();
+    Marks got[2];
+    for (int way = 0; way < 2; ++way) {
+      kvextest::Section s(nw, old, true, false);
+      IndexAll(s.NFB);
+      IndexAll(s.OFB);
+      if (skipMatched) {
+        std::mt19937 marks(markSeed);
+        for (WkS* w : s.OFB.WkPP)
+          if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
+        for (WkS* w : s.NFB.WkPP) {
+          if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
+          if (w->LchP && marks() % 3 == 0) w->WkSNoMat = true;
+        }
+      }
+      MchState G;
+      G.L = s.NFB.WkPP.data();
+      G.R = s.OFB.WkPP.data();
+      G.LHigh = s.NFB.High;
+      G.RHigh = s.OFB.High;
+      G.RBtmSv = G.RHigh + 1;
+      if (way == 0)
+        BuildChains(G, skipMatched);
+      else
+        BucketWalk(G, skipMatched);
+      got[way] = Take(G);
+    }
+    ASSERT_TRUE(got[0] == got[1]) << "case " << k;
+  }
+}
+
+}  // namespace
