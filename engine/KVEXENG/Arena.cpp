@@ -70,6 +70,14 @@ char* SectionArena::NewText(std::size_t n) {
   return p;
 }
 
+char* SectionArena::CopyText(const char* src, std::size_t len, std::size_t n) {
+  if (len > n) len = n;
+  char* p = static_cast<char*>(Take(n ? n : 1, 2));
+  if (len > 0) std::memcpy(p, src, len);
+  std::memset(p + len, 0, (n ? n : 1) - len);
+  return p;
+}
+
 void SectionArena::Release() {
   // The blocks are kept for the next section, so a run's memory is bounded by
   // its largest section and steady-state reading allocates nothing.

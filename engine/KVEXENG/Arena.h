@@ -24,6 +24,9 @@ class SectionArena {
   WkS* NewWkS();
   // A zero-filled text buffer of n bytes, valid until Release().
   char* NewText(std::size_t n);
+  // A text buffer of n bytes holding the len <= n bytes at src, the rest
+  // zero-filled, valid until Release().
+  char* CopyText(const char* src, std::size_t len, std::size_t n);
   // Releases every record and text of the section; the blocks are reused.
   void Release();
 

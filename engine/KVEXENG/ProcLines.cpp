@@ -1,11 +1,18 @@
 // Line preparation: don't-process lines set aside, letters optionally folded,
 // blanks removed, 16-bit hash; then the end marks moved in front of trailing
 // don't-process lines so the matcher sees only the lines it may pair.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "kvexeng.h"
 
 namespace kvex {
 
 namespace {
+
+// Mask of words 0 and 2 of the four 16-bit words in a 64-bit load.
+constexpr std::uint64_t WORDLANES = 0x0000FFFF0000FFFFull;  // words 0 and 2 of four
 
 // What preparing one file's list found, for the end-mark moves.
 struct PrepCount {
@@ -34,6 +41,13 @@ PrepCount PrepFile(Run& R, FileBk& F) {
   PrepCount C;
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
+    // The listing shows the text as read; this copy saves it reading the
+    // section from the file again.
+    if (!M.NoListL && W->LchP != nullptr) {
+      const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
+      W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
+      W->RawLen = W->UCLnLen;
+    }
     if (M.DpOpts) ProcDpLines(R, &F, W);
     if (W->WkSCmt) {
       C.DpFound = true;  // keeps UCLnLen and its (possibly blanked) text, no hash
@@ -87,20 +101,36 @@ void ProcLines(Run& R) {
 // SrcP and DestP may be the same buffer (the copy never overtakes the read).
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
   int i = 0;
-  for (int j = 0; j < ULnLen; ++j)
-    if (SrcP[j] != BLKCHAR) DestP[i++] = SrcP[j];
+  // Without a branch per character (blanks come too irregularly to be
+  // predicted): a blank stores back the byte already at DestP[i] and does not
+  // advance, which leaves DestP exactly as the plain copy of the non-blanks
+  // would (i never passes j, so nothing unread is overwritten).
+  for (int j = 0; j < ULnLen; ++j) {
+    const char c = SrcP[j];
+    const bool keep = c != BLKCHAR;
+    DestP[i] = keep ? c : DestP[i];
+    i += keep;
+  }
   if (i & 1) DestP[i++] = '\0';
   return static_cast<std::int16_t>(i / 2);
 }
 
 // Sum modulo 65536 of the words of a compressed text; each word has its
-// first byte as the low half.
+// first byte as the low half. Four words are added at a time in two 32-bit
+// lanes each (a line has at most 512 words, so no lane overflows).
 std::uint16_t LineHash(const char* text, int words) {
   const auto* b = reinterpret_cast<const unsigned char*>(text);
-  std::uint16_t sum = 0;
-  for (int k = 0; k < words; ++k)
-    sum = static_cast<std::uint16_t>(sum + (b[2 * k] | (b[2 * k + 1] << 8)));
-  return sum;
+  std::uint64_t lanes = 0;
+  int k = 0;
+  for (; k + 4 <= words; k += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, b + 2 * k, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    lanes += (x & WORDLANES) + ((x >> 16) & WORDLANES);
+  }
+  std::uint32_t sum = static_cast<std::uint32_t>(lanes) + static_cast<std::uint32_t>(lanes >> 32);
+  for (; k < words; ++k) sum += static_cast<std::uint32_t>(b[2 * k] | (b[2 * k + 1] << 8));
+  return static_cast<std::uint16_t>(sum);
 }
 
 }  // namespace kvex

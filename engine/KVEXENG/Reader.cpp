@@ -6,13 +6,33 @@
 // read blocks are, so every section and the listing see exactly the same
 // lines. A failed read is remembered in the file's record and ends the file.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "kvexeng.h"
 
 namespace kvex {
 
 namespace {
+
+// Line marks kept per file: one section's lines, the read past its last line
+// and the first line of the next section.
+constexpr std::size_t MAXMARKS = MAXRDLNS + 1;
+
+// Word masks for testing eight bytes at once: any byte below a limit.
+constexpr std::uint64_t LOWBYTES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGHBITS = 0x8080808080808080ull;
+
+// True for the bytes the reader looks at one by one: line ends, the
+// end-of-file character, and the tab when tabs are expanded.
+inline bool IsSpecial(unsigned char c, bool expandTabs) {
+  return c <= static_cast<unsigned char>(EOFCHAR) &&
+         (c == static_cast<unsigned char>(LFCHAR) || c == static_cast<unsigned char>(CRCHAR) ||
+          c == static_cast<unsigned char>(EOFCHAR) ||
+          (expandTabs && c == static_cast<unsigned char>(TABCHAR)));
+}
 
 void NoteError(FileBk* F) {
   if (F->RdErr == 0) F->RdErr = errno != 0 ? errno : EIO;
@@ -31,6 +51,7 @@ bool Refill(FileBk* F) {
     return false;
   }
   F->FRdSz = static_cast<std::uint16_t>(got);
+  F->FilePos += got;
   return got > 0;
 }
 
@@ -48,6 +69,7 @@ void KeepNextInBuffer(FileBk* F) {
     return;
   }
   F->FRdSz = static_cast<std::uint16_t>(1 + got);
+  F->FilePos += got;
 }
 
 void Consume(FileBk* F) {
@@ -84,13 +106,61 @@ bool TakeLineEndAfterFullLine(FileBk* F) {
 // there is none. Every delivered line has at least one character.
 void MRead(const MS& M, FileBk* FBk) {
   FileBk* F = FBk;
+  // The first delivery of a line notes where it starts.
+  if (F->MRdRecNum >= F->MarkBase &&
+      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
+      F->Marks.size() < MAXMARKS && F->RdErr == 0)
+    F->Marks.push_back(F->FilePos - F->FRdSz);
   char* out = F->RdBufP.data();
   int len = 0;
   bool lineEnd = false;  // the line ended at a CR or LF
+  const bool expandTabs = M.XTabChar && M.XTabVal > 0;
   for (;;) {
     if (!Refill(F)) {
       if (len == 0) F->EndF = true;
       break;
+    }
+    // Ordinary characters are taken a run at a time, up to the next byte
+    // that ends the line, is the end-of-file character or is a tab to be
+    // expanded, or up to the 1024-character cut; that byte goes through the
+    // character-by-character rules below.
+    {
+      const unsigned char* p = F->Buf1.data() + F->CurOfs;
+      const int n = std::min<int>(F->FRdSz, MAXLINE - len);
+      int run = 0;
+      for (;;) {
+        // Eight bytes at a time while none of them is below 27 (no line end,
+        // tab or end-of-file character among them). In a word that has one,
+        // the lowest marked byte is the first such byte (marks above it may
+        // be false, never the lowest).
+        while (run + 8 <= n) {
+          std::uint64_t x;
+          std::memcpy(&x, p + run, sizeof x);
+          if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+          const std::uint64_t low = (x - LOWBYTES * (EOFCHAR + 1)) & ~x & HIGHBITS;
+          if (low != 0) {
+            run += std::countr_zero(low) / 8;
+            break;
+          }
+          run += 8;
+        }
+        while (run < n && !IsSpecial(p[run], expandTabs)) {
+          ++run;
+          if (run + 8 <= n) break;  // past a byte below 27 that is data: words again
+        }
+        if (run >= n || IsSpecial(p[run], expandTabs)) break;
+      }
+      if (run > 0) {
+        std::memcpy(out + len, p, static_cast<std::size_t>(run));
+        len += run;
+        F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + run);
+        F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - run);
+        if (len >= MAXLINE) {
+          lineEnd = TakeLineEndAfterFullLine(F);
+          break;
+        }
+        continue;
+      }
     }
     const unsigned char ch = F->Buf1[F->CurOfs];
     if (ch == static_cast<unsigned char>(EOFCHAR)) {
@@ -147,18 +217,38 @@ void MRead(const MS& M, FileBk* FBk) {
 
 namespace {
 
-// Positions one file so that its next read delivers line FStNum + 1.
+// Positions one file so that its next read delivers line FStNum + 1: at the
+// line's mark when it has one, else from the last mark before it (or the
+// start of the file) by reading the lines in between. Marks before the target
+// are dropped: sections only move forward, and the listing re-reads the
+// section from its first line.
 void Position(const MS& M, FileBk* F) {
   if (F->Buf1.size() < static_cast<std::size_t>(MAXBUF)) F->Buf1.assign(MAXBUF, 0);
   if (F->RdBufP.size() < static_cast<std::size_t>(MAXLINE + 1)) F->RdBufP.assign(MAXLINE + 1, 0);
+  if (F->Marks.capacity() < MAXMARKS) F->Marks.reserve(MAXMARKS);
+  const std::int32_t target = F->FStNum;
+  std::size_t k = 0;        // the mark to start from
+  std::int64_t at = 0;      // its offset
+  std::int32_t from = 0;    // lines before it
+  if (target >= F->MarkBase && !F->Marks.empty()) {
+    k = std::min(static_cast<std::size_t>(target - F->MarkBase), F->Marks.size() - 1);
+    at = F->Marks[k];
+    from = F->MarkBase + static_cast<std::int32_t>(k);
+    F->Marks.erase(F->Marks.begin(), F->Marks.begin() + static_cast<std::ptrdiff_t>(k));
+    F->MarkBase = from;
+  } else {
+    F->Marks.clear();
+    F->MarkBase = 0;
+  }
   F->EndF = false;
   F->FRdSz = 0;
   F->CurOfs = 0;
   errno = 0;
-  if (!F->FHdl.Seek(0)) NoteError(F);
-  F->MRdRecNum = 0;
-  for (std::int32_t i = 0; i < F->FStNum && !F->EndF; ++i) MRead(M, F);
-  F->MRdRecNum = F->FStNum;
+  if (!F->FHdl.Seek(at)) NoteError(F);
+  F->FilePos = at;
+  F->MRdRecNum = from;
+  for (std::int32_t i = from; i < target && !F->EndF; ++i) MRead(M, F);
+  F->MRdRecNum = target;
 }
 
 }  // namespace

@@ -106,8 +106,7 @@ void ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   const std::size_t size = 2 * ((static_cast<std::size_t>(F.MRdLnLen) + 3) / 2);
-  w->LchP = F.Arena.NewText(size);
-  std::memcpy(w->LchP, F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen));
+  w->LchP = F.Arena.CopyText(F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen), size);
 }
 
 }  // namespace

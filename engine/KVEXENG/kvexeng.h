@@ -66,6 +66,8 @@ struct WkS {
     std::uint16_t* LwdP;      // the compressed text read as words (use WordAt)
   };
   char* LPartCP = nullptr;    // old lines: full text of a matched line blanked for the reformat test
+  char* RawP = nullptr;       // the text as read, kept for the listing when the line is prepared
+  std::int16_t RawLen = 0;    // its characters
   union {
     std::int16_t UCLnLen;     // characters, as read
     std::int16_t CLnLen;      // 16-bit words, after compression
@@ -123,6 +125,15 @@ struct FileBk {
   std::int32_t LStNum = 0;
   std::int32_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
+  // Where the lines start in the file, so that positioning at a line seeks
+  // there instead of reading the file again from its first byte. The reader's
+  // state between two lines is only the offset of the next byte: line ends,
+  // the 1024-character cut and the end-of-file character are decided from
+  // the bytes that follow it. Marks[k] is the offset at which line
+  // MarkBase + k + 1 starts; marks are added as lines are delivered.
+  std::int64_t FilePos = 0;          // file offset just past the bytes held in Buf1
+  std::int32_t MarkBase = 0;         // line number before the first mark
+  std::vector<std::int64_t> Marks;   // offsets of the lines from MarkBase + 1 on
   int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
 
   // Convenience accessors for the comment-state flags.
@@ -170,6 +181,7 @@ struct MS {
   OutFile OutFHdl;          // listing file; not open when no listing is written
   std::int16_t OptLitIdx = 0;
   std::int16_t CStkIdx = 0;
+  std::int16_t CStkTop = 0;    // place in CStkArr of the context stack's first entry (a ring)
   std::int16_t VbBeginCnt = 0;
   std::vector<cstk> CStkArr;   // context stack, MAXSTK entries once allocated
   std::vector<char> BlkLn;     // MAXLINE blanks

@@ -60,9 +60,58 @@ void PutStr(char* line, int col, const char* text) {
   PutCols(line, col, text, static_cast<int>(std::strlen(text)));
 }
 
+namespace {
+
+// The decimal digits of v >= 0, at least minDigits of them with leading
+// zeros, into buf; returns their count.
+int Digits(char* buf, unsigned long v, int minDigits) {
+  if (minDigits == 5 && v < 100000) {  // a line number of the usual width
+    const auto u = static_cast<unsigned>(v);
+    buf[0] = static_cast<char>('0' + u / 10000);
+    buf[1] = static_cast<char>('0' + u / 1000 % 10);
+    buf[2] = static_cast<char>('0' + u / 100 % 10);
+    buf[3] = static_cast<char>('0' + u / 10 % 10);
+    buf[4] = static_cast<char>('0' + u % 10);
+    return 5;
+  }
+  char tmp[24];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < minDigits) tmp[n++] = '0';
+  for (int k = 0; k < n; ++k) buf[k] = tmp[n - 1 - k];
+  return n;
+}
+
+// What snprintf gives for the two layouts of the listing body, done by hand
+// because every listed line needs them; -1 for any other layout or value.
+int FormatFast(char* buf, const char* fmt, long value) {
+  if (fmt == NUMFMT || std::strcmp(fmt, NUMFMT) == 0) {
+    if (value < 0) return -1;
+    int n = Digits(buf, static_cast<unsigned long>(value), 5);
+    buf[n++] = ' ';
+    buf[n++] = ' ';
+    buf[n] = '\0';
+    return n;
+  }
+  if (fmt == LENFMT || std::strcmp(fmt, LENFMT) == 0) {
+    const int v = static_cast<int>(value);  // the layout prints an int
+    if (v < 0) return -1;
+    const int n = Digits(buf, static_cast<unsigned long>(v), 1);
+    buf[n] = '\0';
+    return n;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void PutFmt(char* line, int col, const char* fmt, long value) {
   char buf[40];
-  int n = std::snprintf(buf, sizeof buf, fmt, value);
+  int n = FormatFast(buf, fmt, value);
+  if (n < 0) n = std::snprintf(buf, sizeof buf, fmt, value);
   if (n < 0) return;
   // The terminator lands in the line as well, where there is room for it.
   PutCols(line, col, buf, n + 1);

@@ -1,5 +1,5 @@
-// Classification of a section for the listing: every line is read again from
-// its file (the matcher worked on compressed, folded copies), matched pairs
+// Classification of a section for the listing: every line gets back its text
+// as read (the matcher worked on compressed, folded copies), matched pairs
 // get the reformat test, the section is added to the run totals and the
 // change runs are measured, then the walk of the listing type runs.
 #include <cstring>
@@ -28,10 +28,24 @@ void BuildRuler(char* SubHead) {
   PutStr(SubHead, RULERRHEAD, "OLD REF# ");
 }
 
-// Reads the next line of F and puts it into W as its text.
-void ReRead(Run& R, FileBk& F, WkS* W) {
-  MRead(R.M, &F);
-  SetLnText(F, W, F.RdBufP.data(), F.EndF ? 0 : F.MRdLnLen);
+// The text of W as read from its file: the copy the line preparation kept
+// (a record without one holds no line).
+int RawText(const WkS* W, const char** text) {
+  *text = W->RawP;
+  return W->RawP != nullptr && W->RawLen > 0 ? W->RawLen : 0;
+}
+
+// Puts W's text as read back into W (the compare phase compressed its own
+// copy): the kept copy becomes the line's text, no longer needed apart.
+void ReRead(FileBk& F, WkS* W) {
+  const char* raw = nullptr;
+  const int len = RawText(W, &raw);
+  if (raw == nullptr) {
+    SetLnText(F, W, nullptr, 0);
+    return;
+  }
+  W->LchP = W->RawP;
+  W->UCLnLen = static_cast<std::int16_t>(len);
 }
 
 // The reformat test on a pair whose texts are in place: the longer text has
@@ -53,7 +67,7 @@ void OldPass(Run& R) {
   WkS* delOpen = nullptr;  // first line of the open delete run
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    ReRead(R, F, W);
+    ReRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpOPLnTot;
       if (M.XDpL) {
@@ -88,12 +102,13 @@ void NewPass(Run& R) {
   WkS* insOpen = nullptr;  // first line of the open insert run
   WkS* matOpen = nullptr;  // first line of the open match run
   int lastMch = 0;         // partner index of the previous matched new line
+  char full[MAXLINE];      // a line's full text while its comment part is blanked
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    MRead(M, &F);
-    if (M.RevdL) GenNewHVal(R);
-    int len = F.EndF ? 0 : F.MRdLnLen;
-    SetLnText(F, W, F.RdBufP.data(), len);
+    const char* raw = nullptr;
+    const int len = RawText(W, &raw);
+    if (M.RevdL) M.NewHashV = CheckValue(M.NewHashV, raw, len);
+    ReRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpNPLnTot;
       if (M.XDpL) BlankCmtPart(W);
@@ -107,13 +122,14 @@ void NewPass(Run& R) {
         refm = true;
       } else if (!M.RefmOv) {
         if (W->WkSPCmt && !M.XDpL) {
+          std::memcpy(full, W->LchP, static_cast<std::size_t>(len));
           BlankCmtPart(W);
           blanked = true;
         }
         refm = TextsDiffer(W, P, M.IgCase);
       }
       // The listing shows the full text; the blanked copy served the test only.
-      if (blanked) std::memcpy(W->LchP, F.RdBufP.data(), static_cast<std::size_t>(len));
+      if (blanked) std::memcpy(W->LchP, full, static_cast<std::size_t>(len));
       if (refm) {
         W->WkSRefm = true;
         P->WkSRefm = true;
@@ -197,9 +213,8 @@ void ListingL(Run& R) {
   BuildRuler(R.L.SubHead);
 
   // A section before the first difference keeps its text as read and the
-  // index arrays of InitWkMat; only a differing run needs the second reading.
+  // index arrays of InitWkMat; only a differing run needs the texts back.
   if (M.MisMtch) {
-    MOpen(R, &R.NFB, &R.OFB);
     OldPass(R);
     NewPass(R);
     if (M.RevdL)

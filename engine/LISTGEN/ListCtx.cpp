@@ -13,8 +13,14 @@ namespace {
 
 constexpr int TRAILCTX = MAXSTK - 1;  // context lines kept on either side of a change
 
+// Entry k of the context stack. The stack is kept as a ring in CStkArr, so
+// that dropping its oldest entry moves no line.
+cstk& Held(MS& M, int k) {
+  return M.CStkArr[static_cast<std::size_t>((M.CStkTop + k) % MAXSTK)];
+}
+
 void WriteHeld(Run& R, int from, int count) {
-  for (int k = from; k < from + count; ++k) PutHeld(R, R.M.CStkArr[static_cast<std::size_t>(k)].data());
+  for (int k = from; k < from + count; ++k) PutHeld(R, Held(R.M, k).data());
 }
 
 }  // namespace
@@ -38,7 +44,7 @@ void CkChngL(Run& R) {
     return;
   }
   if (M.CStkArr.size() < static_cast<std::size_t>(MAXSTK)) M.CStkArr.resize(MAXSTK);
-  std::memcpy(M.CStkArr[static_cast<std::size_t>(M.CStkIdx)].data(), R.L.LineOut, LINEOUTLEN);
+  std::memcpy(Held(M, M.CStkIdx).data(), R.L.LineOut, LINEOUTLEN);
   ++M.CStkIdx;
 
   if (R.L.LineOut[0] != BLKCHAR) {
@@ -52,12 +58,14 @@ void CkChngL(Run& R) {
       // Six lines after the change are its trailing context; the seventh
       // may already be leading context of the next change.
       WriteHeld(R, 0, TRAILCTX);
-      M.CStkArr[0] = M.CStkArr[static_cast<std::size_t>(TRAILCTX)];
+      // The seventh becomes the first entry; the others are written out.
+      M.CStkTop = static_cast<std::int16_t>((M.CStkTop + TRAILCTX) % MAXSTK);
       M.CStkIdx = 1;
       M.TrailPurge = false;
       M.TrailMsg = true;
     } else {
-      std::rotate(M.CStkArr.begin(), M.CStkArr.begin() + 1, M.CStkArr.end());
+      // The oldest held line drops out; the place it held takes the next.
+      M.CStkTop = static_cast<std::int16_t>((M.CStkTop + 1) % MAXSTK);
       M.CStkIdx = TRAILCTX;
       if (M.TrailMsg) PutTrMsg(R);
     }

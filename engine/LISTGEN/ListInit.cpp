@@ -7,8 +7,8 @@
 
 namespace kvex {
 
-// Builds both index arrays of an undiffering section, reads the new lines
-// again for their text, classifies them with the filter in force, marks the
+// Builds both index arrays of an undiffering section, gives the new lines
+// a copy of their text as read, classifies them with the filter in force, marks the
 // pairs matched and counts the section as one match run.
 void InitWkMat(Run& R) {
   MS& M = R.M;
@@ -18,7 +18,6 @@ void InitWkMat(Run& R) {
   N.WkPP.assign(slots, nullptr);
   O.WkPP.assign(slots, nullptr);
 
-  MOpen(R, &N, &O);
   if (M.DpOpts) {
     // The form filter looks for its section anew in each file of each section.
     M.VbBeginCnt = 0;
@@ -30,9 +29,10 @@ void InitWkMat(Run& R) {
   WkS* RW = O.TopWkS;
   for (int k = 0; k < N.WkSNum - 1 && LW != nullptr && RW != nullptr;
        ++k, LW = LW->FwdLnk, RW = RW->FwdLnk) {
-    MRead(M, &N);
-    const int len = N.EndF ? 0 : N.MRdLnLen;
-    SetLnText(N, LW, N.RdBufP.data(), len);
+    // No line was prepared in a section without a difference: the record
+    // still holds its text as read.
+    const int len = LW->LchP != nullptr && LW->UCLnLen > 0 ? LW->UCLnLen : 0;
+    SetLnText(N, LW, LW->LchP, len);
     // In the listing phase the filter marks the line as the compare phase
     // would and leaves its text as read, unless "xdpl" keeps comment parts
     // out of the listing.

@@ -45,17 +45,17 @@ void PutURec(Run& R, const char* Fmt, Args... args) {
 // the old index range (a count the walk got wrong) are not invented.
 void PutOldLines(Run& R, int Ridx, int Count) {
   FileBk& O = R.OFB;
-  std::string Line;
+  char Line[MAXLINE + 2];  // a line as read is at most MAXLINE characters
   for (int k = 0; k < Count; ++k) {
     const int i = Ridx + k;
     if (i < 0 || i > O.High || i >= static_cast<int>(O.WkPP.size())) break;
     const WkS* w = O.WkPP[i];
     const char* text = w->LPartCP != nullptr ? w->LPartCP : w->LchP;
-    const int len = text != nullptr && w->UCLnLen > 0 ? w->UCLnLen : 0;
-    Line.assign(text != nullptr ? text : "", static_cast<std::size_t>(len));
-    Line.push_back(CRCHAR);
-    Line.push_back(LFCHAR);
-    WriteL(R, Line.data(), static_cast<int>(Line.size()));
+    const int len = text != nullptr && w->UCLnLen > 0 ? std::min<int>(w->UCLnLen, MAXLINE) : 0;
+    if (len > 0) std::memcpy(Line, text, static_cast<std::size_t>(len));
+    Line[len] = CRCHAR;
+    Line[len + 1] = LFCHAR;
+    WriteL(R, Line, len + 2);
   }
 }
 

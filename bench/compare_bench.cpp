@@ -1,0 +1,378 @@
+// Whole-program benchmark of the compare engine against GNU diff and cmp.
+//
+// Generates seeded pairs of source-like text files (10^5, 10^6 and 10^7
+// lines; identical, 1% and 10% random edits, moved blocks, heavy repetition)
+// in a temporary directory, runs the built kvexeng in the chng, long, delta
+// and revdel listing types and diff and cmp on each pair, alternating the
+// programs within each repetition, and prints a table of median wall time,
+// the ratio to diff and to cmp, and the peak resident memory of the child.
+//
+//   compare_bench [--quick] [--reps N] [--kvexeng PATH] [--tmp DIR] [--dat FILE]
+//   compare_bench --make identical|edit1%|edit10%|moved|repeat LINES NEW OLD
+//
+// --quick leaves out 10^7 lines and runs 3 repetitions instead of 5. --dat
+// writes the measurements as a tab-separated table for the plot script;
+// --make only writes one pair (to look at it or to check listings).
+// This is a program to run by hand (or through the compare_bench_run
+// target), not a test: it asserts nothing about time.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+#ifndef KVEXENG_PATH
+#define KVEXENG_PATH "kvexeng"
+#endif
+
+constexpr std::uint64_t SEED = 20261222;   // every pair is generated from this seed
+constexpr int FULLREPS = 5;                // repetitions per program and pair
+constexpr int QUICKREPS = 3;
+constexpr int MOVEEVERY = 2000;            // one moved block per this many lines
+constexpr int MOVELEN = 40;                // lines per moved block
+constexpr int MOVEDELAY = 700;             // lines the block is moved down by
+constexpr int POOLSIZE = 24;               // distinct lines of the repetitive text
+
+// ---- Source-like text --------------------------------------------------------
+
+class TextGen {
+ public:
+  explicit TextGen(std::uint64_t seed) : rng_(seed) {}
+
+  // One line of made-up C-like source, 0 to about 90 characters.
+  std::string Line() {
+    static const char* const kw[] = {"if", "for", "while", "return", "int", "const",
+                                     "auto", "static", "void", "else", "case", "break"};
+    static const char* const id[] = {"count", "index", "buffer", "offset", "length",
+                                     "result", "value", "node", "next", "total", "name",
+                                     "limit", "state", "entry", "table", "flags"};
+    std::string s;
+    const int depth = static_cast<int>(rng_() % 5);
+    const int kind = static_cast<int>(rng_() % 10);
+    s.append(static_cast<std::size_t>(depth * 2), ' ');
+    switch (kind) {
+      case 0: s += "}"; break;
+      case 1: break;  // blank line
+      case 2:
+        s += "// ";
+        for (int k = 0, n = 2 + static_cast<int>(rng_() % 7); k < n; ++k) {
+          s += id[rng_() % 16];
+          s += ' ';
+        }
+        break;
+      case 3:
+        s += kw[rng_() % 12];
+        s += " (";
+        s += id[rng_() % 16];
+        s += " < ";
+        s += std::to_string(rng_() % 1000);
+        s += ") {";
+        break;
+      default: {
+        s += id[rng_() % 16];
+        s += std::to_string(rng_() % 100);
+        s += " = ";
+        for (int k = 0, n = 1 + static_cast<int>(rng_() % 4); k < n; ++k) {
+          if (k) s += " + ";
+          s += id[rng_() % 16];
+          s += "[";
+          s += std::to_string(rng_() % 64);
+          s += "]";
+        }
+        s += ";";
+      }
+    }
+    return s;
+  }
+
+  std::uint64_t Next() { return rng_(); }
+  double Uniform() { return static_cast<double>(rng_() >> 11) / 9007199254740992.0; }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+enum class Kind { Identical, Edit1, Edit10, Moved, Repeat };
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Identical: return "identical";
+    case Kind::Edit1: return "edit1%";
+    case Kind::Edit10: return "edit10%";
+    case Kind::Moved: return "moved";
+    case Kind::Repeat: return "repeat";
+  }
+  return "?";
+}
+
+class Writer {
+ public:
+  explicit Writer(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
+    if (f_ == nullptr) {
+      std::perror(path.c_str());
+      std::exit(2);
+    }
+    std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+  }
+  ~Writer() {
+    if (std::fclose(f_) != 0) {
+      std::perror("write");
+      std::exit(2);
+    }
+  }
+  void Put(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f_);
+    std::fputc('\n', f_);
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+// Writes the new file (first argument of kvexeng) and the old file of one
+// pair; lines counts the new file's lines.
+void MakePair(Kind kind, long lines, const std::string& newPath, const std::string& oldPath) {
+  TextGen g(SEED ^ (static_cast<std::uint64_t>(kind) * 0x9E3779B97F4A7C15ull) ^
+            static_cast<std::uint64_t>(lines));
+  Writer nw(newPath), ow(oldPath);
+  std::vector<std::string> pool;
+  for (int k = 0; k < POOLSIZE; ++k) pool.push_back(g.Line());
+  const double p = kind == Kind::Edit1 ? 0.01 : kind == Kind::Edit10 ? 0.10
+                 : kind == Kind::Repeat ? 0.01 : 0.0;
+  std::deque<std::string> held;  // a block on its way down in the old file
+  long releaseAt = -1;
+  for (long i = 0; i < lines; ++i) {
+    const std::string line = kind == Kind::Repeat ? pool[g.Next() % POOLSIZE] : g.Line();
+    nw.Put(line);
+    if (kind == Kind::Moved) {
+      if (i % MOVEEVERY == 0 && held.empty() && i + MOVELEN + MOVEDELAY < lines) {
+        releaseAt = i + MOVELEN + MOVEDELAY;
+      }
+      if (releaseAt >= 0 && i < releaseAt - MOVEDELAY) {
+        held.push_back(line);  // left out here, written further down
+      } else {
+        ow.Put(line);
+      }
+      if (i == releaseAt) {
+        for (const auto& h : held) ow.Put(h);
+        held.clear();
+        releaseAt = -1;
+      }
+      continue;
+    }
+    if (p > 0 && g.Uniform() < p) {
+      const auto op = g.Next() % 4;
+      if (op <= 1) {
+        ow.Put(kind == Kind::Repeat ? pool[g.Next() % POOLSIZE] + " x" : g.Line() + " //x");
+      } else if (op == 2) {
+        // deleted from the old file
+      } else {
+        ow.Put(line);
+        ow.Put(g.Line());
+      }
+      continue;
+    }
+    ow.Put(line);
+  }
+}
+
+// ---- Running a program -------------------------------------------------------
+
+struct Sample {
+  double sec = 0;
+  long maxrssKiB = 0;
+  int status = 0;
+};
+
+Sample RunOnce(const std::vector<std::string>& argv) {
+  std::vector<char*> av;
+  for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+  av.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  Sample s;
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", av[0]);
+    std::exit(2);
+  }
+  struct rusage ru {};
+  while (wait4(pid, &s.status, 0, &ru) < 0 && errno == EINTR) {
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&fa);
+  s.sec = std::chrono::duration<double>(t1 - t0).count();
+  s.maxrssKiB = ru.ru_maxrss;
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Tool {
+  std::string name;
+  std::vector<std::string> args;  // {file} placeholders: NEW and OLD
+};
+
+struct Result {
+  long lines;
+  std::string kind, tool;
+  double median;
+  long maxrss;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  int reps = -1;
+  std::string eng = KVEXENG_PATH, tmpRoot, datPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") quick = true;
+    else if (a == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
+    else if (a == "--kvexeng" && i + 1 < argc) eng = argv[++i];
+    else if (a == "--tmp" && i + 1 < argc) tmpRoot = argv[++i];
+    else if (a == "--dat" && i + 1 < argc) datPath = argv[++i];
+    else if (a == "--make" && i + 4 < argc) {
+      // Writes one pair and stops: --make KIND LINES NEW OLD.
+      const std::string kind = argv[i + 1];
+      for (Kind k : {Kind::Identical, Kind::Edit1, Kind::Edit10, Kind::Moved, Kind::Repeat})
+        if (kind == KindName(k)) {
+          MakePair(k, std::atol(argv[i + 2]), argv[i + 3], argv[i + 4]);
+          return 0;
+        }
+      std::fprintf(stderr, "unknown pair kind %s\n", kind.c_str());
+      return 2;
+    }
+    else {
+      std::fprintf(stderr,
+                   "usage: compare_bench [--quick] [--reps N] [--kvexeng PATH] [--tmp DIR] "
+                   "[--dat FILE]\n");
+      return 2;
+    }
+  }
+  if (reps <= 0) reps = quick ? QUICKREPS : FULLREPS;
+  if (tmpRoot.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    tmpRoot = t != nullptr ? t : "/tmp";
+  }
+  std::string dirTpl = tmpRoot + "/compare_bench.XXXXXX";
+  if (mkdtemp(dirTpl.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::string dir = dirTpl;
+  const std::string nf = dir + "/new.txt", of = dir + "/old.txt";
+
+  std::vector<long> sizes = {100000, 1000000};
+  if (!quick) sizes.push_back(10000000);
+  const Kind kinds[] = {Kind::Identical, Kind::Edit1, Kind::Edit10, Kind::Moved, Kind::Repeat};
+  std::vector<Tool> tools;
+  for (const char* type : {"chng", "long", "delta", "revdel"})
+    tools.push_back({std::string("kvexeng ") + type, {eng, nf, of, type, "ot=/dev/null"}});
+  tools.push_back({"diff", {"diff", nf, of}});
+  tools.push_back({"cmp", {"cmp", nf, of}});
+
+  std::printf("compare_bench: %d repetitions, kvexeng = %s, files in %s\n\n", reps, eng.c_str(),
+              dir.c_str());
+  std::printf("%-9s %-9s %-15s %10s %8s %8s %10s\n", "lines", "pair", "program", "median s",
+              "x diff", "x cmp", "peak MiB");
+  std::vector<Result> all;
+  for (long n : sizes) {
+    for (Kind k : kinds) {
+      MakePair(k, n, nf, of);
+      std::map<std::string, std::vector<double>> times;
+      std::map<std::string, long> rss;
+      for (int r = 0; r < reps; ++r) {
+        for (const Tool& t : tools) {
+          const Sample s = RunOnce(t.args);
+          const int code = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : -1;
+          // kvexeng answers 0 for a completed run; diff and cmp 0 or 1.
+          if (code < 0 || (t.args[0] == eng ? code != 0 : code > 1)) {
+            std::fprintf(stderr, "%s failed (status %d) on %s %ld\n", t.name.c_str(), s.status,
+                         KindName(k), n);
+          }
+          times[t.name].push_back(s.sec);
+          rss[t.name] = std::max(rss[t.name], s.maxrssKiB);
+        }
+      }
+      const double dm = Median(times["diff"]), cm = Median(times["cmp"]);
+      for (const Tool& t : tools) {
+        const double m = Median(times[t.name]);
+        std::printf("%-9ld %-9s %-15s %10.4f %8.2f %8.2f %10.1f\n", n, KindName(k),
+                    t.name.c_str(), m, m / dm, m / cm, static_cast<double>(rss[t.name]) / 1024.0);
+        all.push_back({n, KindName(k), t.name, m, rss[t.name]});
+      }
+      std::fflush(stdout);
+    }
+  }
+  unlink(nf.c_str());
+  unlink(of.c_str());
+  rmdir(dir.c_str());
+
+  auto find = [&](long n, const char* kind, const char* tool) -> const Result* {
+    for (const auto& r : all)
+      if (r.lines == n && r.kind == kind && r.tool == tool) return &r;
+    return nullptr;
+  };
+  std::printf("\nTargets:\n");
+  if (auto c = find(1000000, "identical", "kvexeng chng"), d = find(1000000, "identical", "cmp");
+      c && d)
+    std::printf("  identical 10^6, chng within 1.5x cmp:   %.2fx  %s\n", c->median / d->median,
+                c->median <= 1.5 * d->median ? "met" : "NOT met");
+  if (auto c = find(1000000, "edit1%", "kvexeng chng"), d = find(1000000, "edit1%", "diff"); c && d)
+    std::printf("  1%% edits 10^6, chng at most 0.5x diff:  %.2fx  %s\n", c->median / d->median,
+                c->median <= 0.5 * d->median ? "met" : "NOT met");
+  if (!quick) {
+    for (const char* kind : {"identical", "edit1%", "edit10%", "moved", "repeat"}) {
+      auto a = find(1000000, kind, "kvexeng chng"), b = find(10000000, kind, "kvexeng chng");
+      if (a && b)
+        std::printf("  %-9s chng 10^7 / 10^6 at most 11:   %.2f  %s\n", kind,
+                    b->median / a->median, b->median <= 11 * a->median ? "met" : "NOT met");
+    }
+  }
+  long peak = 0;
+  for (const auto& r : all)
+    if (r.tool.rfind("kvexeng", 0) == 0) peak = std::max(peak, r.maxrss);
+  std::printf("  kvexeng peak memory at most 16 MiB:     %.1f MiB  %s\n", peak / 1024.0,
+              peak <= 16 * 1024 ? "met" : "NOT met");
+
+  if (!datPath.empty()) {
+    std::FILE* d = std::fopen(datPath.c_str(), "w");
+    if (d == nullptr) {
+      std::perror(datPath.c_str());
+      return 2;
+    }
+    std::fprintf(d, "# lines\tpair\tprogram\tmedian_s\tpeak_KiB\n");
+    for (const auto& r : all)
+      std::fprintf(d, "%ld\t%s\t%s\t%.6f\t%ld\n", r.lines, r.kind.c_str(), r.tool.c_str(),
+                   r.median, r.maxrss);
+    std::fclose(d);
+  }
+  return 0;
+}
