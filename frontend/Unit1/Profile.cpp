@@ -8,6 +8,9 @@
 
 namespace {
 
+// Lines of a profile file end in CR LF, as the profile-file format has them.
+constexpr const char* PROFILE_LINE_END = "\r\n";
+
 // The section name of a "[name]" line, or a null text for any other line.
 QString SectionName(const QString& line) {
   const QString t = line.trimmed();
@@ -91,7 +94,8 @@ bool KvProfile::WriteSection(const QString& Section,
   if (!QDir().mkpath(info.absolutePath())) return false;
   QSaveFile f(fileName_);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = (kept.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  const QString lineEnd = QString::fromLatin1(PROFILE_LINE_END);
+  const QByteArray bytes = (kept.join(lineEnd) + lineEnd).toUtf8();
   if (f.write(bytes) != bytes.size()) return false;
   return f.commit();
 }

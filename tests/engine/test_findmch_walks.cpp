@@ -91,8 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"FirstPassTrimBtmThroughGap", "abcdefghijklmnopqrst", "abcdXfghijkYijklmnopqrst",
                  false,
                  {0, 1, 2, 3, -1, 5, 6, 7, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
-                 "....N...............", 19, 23, 21, 25}),
+                 "....N...............", 19, 23, 21, 25},
+        // First pass: two runs with a gap too wide to bridge between them.
+        // The shorter, lower one is set second and moves the cut point down
+        // to its last pair.
+        WalkCase{"FirstPassLowerSpanMovesCut", "abcdefghijXYVklmnopZW", "abcdefghijQklmnopRST",
+                 false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, 11, 12, 13, 14, 15, 16},
+                 "..........NNN......", 18, 16, 20, 18},
+        WalkCase{"FirstPassTwoSpansFinal", "abcdefghijXYVklmnopZW", "abcdefghijQklmnopRST", true,
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, 11, 12, 13, 14, 15, 16, -1, -1},
+                 "..........NNN......NN", 20, 19, 22, 21}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file against its reversal: every line is a one-line run and the first
+// ten fill the list, all tied and each crossing all others. Each is rotated
+// in turn until the first is back in front; it is set and the others end
+// at or above its old line and are dropped. The moved-line search then
+// fills its list with ten one-line runs in the first sweep (the last line's
+// run cannot enter the full list) and moves it in the second.
+TEST(FindMchWalk, ReversalRotatesTenTiesAndMovesInTwoSweeps) {
+  Section s(Letters("abcdefghijkl"), Letters("lkjihgfedcba"), true, true);
+  s.Run();
+  EXPECT_EQ(s.Partners(), (std::vector<int>{11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(Section::Moved(s.NFB), (std::vector<int>{-1, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(Section::Moved(s.OFB), (std::vector<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -1}));
+  EXPECT_EQ(kvextest::CheckMatchInvariants(s.NFB, s.OFB), "");
+}
 
 // ---- The list routines on lists set up by hand ----------------------------------
 

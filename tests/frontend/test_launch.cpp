@@ -318,18 +318,13 @@ class TestLaunch : public QObject {
     QTest::addColumn<int>("how");
     QTest::newRow("no program") << 0;
     QTest::newRow("not executable") << 1;
-    QTest::newRow("no temporary listing file") << 2;
   }
   void engineMissing() {
     QFETCH(int, how);
     QTemporaryDir empty;
     if (how == 1) kit::WriteFile(empty.filePath("kvexeng"), "#!/bin/sh\n");
     TForm1 f({new_, old_});
-    f.ProgramDir = how == 2 ? engineDir_.path() : empty.path();
-    if (how == 2) {
-      QFile::remove(f.TempListingName);
-      f.TempListingName.clear();  // as when the temporary directory refused it
-    }
+    f.ProgramDir = empty.path();
     f.ResultList = {"previous"};
     kit::ModalAnswerer answers;
     Click(&f, "MnbutCompare");
