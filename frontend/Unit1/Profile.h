@@ -2,6 +2,7 @@
 // per key. Reads LF and CR LF files; writes CR LF.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,6 +32,7 @@ class KvProfile {
   static QString CleanValue(const QString& Raw);
 
  private:
-  QStringList ReadLines() const;
+  QList<QByteArray> ReadRawLines() const;  // lines without CR LF or LF, as bytes
+  QStringList ReadLines() const;           // the same lines as text
   QString fileName_;
 };

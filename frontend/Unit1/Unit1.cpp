@@ -79,6 +79,10 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   Form2 = new TForm2(this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
+  // The viewer reads the listing type and MX80 of this window, not of
+  // whichever main window a search would find first.
+  Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
+                            [this] { return ui->PrCkMx80->isChecked(); });
 }
 
 TForm1::~TForm1() {

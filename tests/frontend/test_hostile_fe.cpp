@@ -183,6 +183,17 @@ class TestHostileFe : public QObject {
     QVERIFY(g.close());
   }
 
+  // Sections of other programs keep their bytes, whatever their encoding.
+  void otherSectionsKeptByteForByte() {
+    dirs_.WriteIni(Bytes("[Other]\nname=caf\xe9\nbin=\x00\x01\xff\r\n[WyKvex16]\nTop=1\n[Tail]\nx=\xfe\n"));
+    TForm1 f({});
+    QVERIFY(f.close());
+    const QByteArray written = dirs_.ReadIni();
+    QVERIFY2(written.startsWith(Bytes("[Other]\r\nname=caf\xe9\r\nbin=\x00\x01\xff\r\n[Tail]\r\nx=\xfe\r\n"
+                                      "\r\n[WyKvex16]\r\nTop=")),
+             written.toPercentEncoding().constData());
+  }
+
   // A temporary directory that cannot hold the listing file: the user is
   // told at start, the status line keeps saying so, no listing file is made
   // anywhere else, and Start refuses without running the engine.
