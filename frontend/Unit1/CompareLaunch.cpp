@@ -123,6 +123,12 @@ void TForm1::MnbutCompareClick() {
     QApplication::beep();
     return;
   }
+  if (TempListingName.isEmpty()) {
+    // No listing file of our own (the temporary directory refused it at
+    // start): the engine would write its listing elsewhere, so nothing runs.
+    ShowMessage(TempDirectoryMessage());
+    return;
+  }
   QComboBox* newBox = ui->MnCbNewFileNm;
   QComboBox* oldBox = ui->MnCbOldFileNm;
   const QString newName = newBox->currentText().trimmed();
@@ -167,9 +173,7 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  // Without its own temporary listing file the engine would write a listing
-  // of its default name into the current directory: nothing is started then.
-  if (block == nullptr || TempListingName.isEmpty() || !RunEngine(program, {block->AddressArgument()})) {
+  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {

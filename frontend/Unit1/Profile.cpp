@@ -8,6 +8,9 @@
 
 namespace {
 
+// Lines of a profile file end in CR LF, as the profile-file format has them.
+constexpr const char* PROFILE_LINE_END = "\r\n";
+
 // The section name of a "[name]" line, or a null text for any other line.
 QString SectionName(const QString& line) {
   const QString t = line.trimmed();
@@ -32,13 +35,19 @@ QString OneLine(QString value) {
 
 bool KvProfile::Exists() const { return QFileInfo(fileName_).isFile(); }
 
-QStringList KvProfile::ReadLines() const {
+QList<QByteArray> KvProfile::ReadRawLines() const {
   QFile f(fileName_);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-  for (QString& l : lines)
-    if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+  QList<QByteArray> lines = f.readAll().split('\n');
+  for (QByteArray& l : lines)
+    if (l.endsWith('\r')) l.chop(1);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QStringList KvProfile::ReadLines() const {
+  QStringList lines;
+  for (const QByteArray& raw : ReadRawLines()) lines << QString::fromUtf8(raw);
   return lines;
 }
 
@@ -75,23 +84,25 @@ QStringList KvProfile::ReadSectionValues(const QString& Section) const {
 
 bool KvProfile::WriteSection(const QString& Section,
                              const QList<QPair<QString, QString>>& Keys) const {
-  QStringList kept;
+  // The other sections are kept byte for byte, whatever their encoding.
+  QList<QByteArray> kept;
   bool inside = false;
-  for (const QString& line : ReadLines()) {
-    const QString name = SectionName(line);
+  for (const QByteArray& line : ReadRawLines()) {
+    const QString name = SectionName(QString::fromUtf8(line));
     if (!name.isNull()) inside = SameName(name, Section);
     if (!inside) kept << line;
   }
   while (!kept.isEmpty() && kept.last().trimmed().isEmpty()) kept.removeLast();
-  if (!kept.isEmpty()) kept << QString();
-  kept << QLatin1Char('[') + Section + QLatin1Char(']');
-  for (const auto& [key, value] : Keys) kept << key + QLatin1Char('=') + OneLine(value);
+  if (!kept.isEmpty()) kept << QByteArray();
+  kept << (QLatin1Char('[') + Section + QLatin1Char(']')).toUtf8();
+  for (const auto& [key, value] : Keys) kept << (key + QLatin1Char('=') + OneLine(value)).toUtf8();
 
   const QFileInfo info(fileName_);
   if (!QDir().mkpath(info.absolutePath())) return false;
   QSaveFile f(fileName_);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = (kept.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  const QByteArray lineEnd(PROFILE_LINE_END);
+  const QByteArray bytes = kept.join(lineEnd) + lineEnd;
   if (f.write(bytes) != bytes.size()) return false;
   return f.commit();
 }

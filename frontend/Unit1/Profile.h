@@ -1,7 +1,8 @@
 // A profile (INI) file: sections in square brackets, one "key=value" line
-// per key. Reads LF and CR LF files; writes LF.
+// per key. Reads LF and CR LF files; writes CR LF.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -22,7 +23,8 @@ class KvProfile {
   QStringList ReadSectionValues(const QString& Section) const;
 
   // Replaces Section by the given keys, written in this order as they stand,
-  // keeping every other section. The file is replaced as a whole, so a
+  // after every other section, which is kept as it was; every line of the
+  // file written ends in CR LF. The file is replaced as a whole, so a
   // failed write leaves the old file. False when it cannot be written.
   bool WriteSection(const QString& Section, const QList<QPair<QString, QString>>& Keys) const;
 
@@ -30,6 +32,7 @@ class KvProfile {
   static QString CleanValue(const QString& Raw);
 
  private:
-  QStringList ReadLines() const;
+  QList<QByteArray> ReadRawLines() const;  // lines without CR LF or LF, as bytes
+  QStringList ReadLines() const;           // the same lines as text
   QString fileName_;
 };

@@ -24,6 +24,8 @@ constexpr int DESIGN_TOP = 157;
 // Client size of the main window, which cannot be resized.
 constexpr int CLIENT_WIDTH = 484;
 constexpr int CLIENT_HEIGHT = 336;
+// The temporary directory when the environment names none.
+constexpr const char* DEFAULT_TEMP_DIR = "/tmp";
 }  // namespace
 
 TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(new Ui::Form1) {
@@ -77,6 +79,10 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   Form2 = new TForm2(this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
+  // The viewer reads the listing type and MX80 of this window, not of
+  // whichever main window a search would find first.
+  Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
+                            [this] { return ui->PrCkMx80->isChecked(); });
 }
 
 TForm1::~TForm1() {
@@ -97,19 +103,51 @@ void TForm1::FormCreate(const QStringList& Args) {
   SelectPage(PAGE_MAIN);
   SkipOptionsRebuild = false;
 
-  // Owner-only (0600), unique, and kept until the window closes.
-  QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/KvxXXXXXX"));
-  temp.setAutoRemove(false);
-  if (temp.open()) TempListingName = QFileInfo(temp.fileName()).absoluteFilePath();
+  CreateTempListingFile();
 
   KeepTempFile = false;
   ResultList.clear();
   ui->MnButViewResults->setEnabled(false);
   ui->MnEdPanStatus->setText(
       QStringLiteral("    Enter file names, set options, then press Start Compare Button"));
+  if (TempListingName.isEmpty()) {
+    // Every compare needs the listing file: say so now, and keep saying it
+    // on the status line, rather than let the first Start fail obscurely.
+    ui->MnEdPanStatus->setText(TempDirectoryMessage());
+    ShowMessage(TempDirectoryMessage());
+  }
 
   if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(Args.at(0));
   if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(Args.at(1));
+}
+
+// Contract: the system's temporary directory: TMPDIR when it is set and not
+// empty, else /tmp; made absolute, links resolved when it exists.
+QString TForm1::TempDirectory() {
+  QString dir = qEnvironmentVariable("TMPDIR");
+  if (dir.isEmpty()) dir = QString::fromLatin1(DEFAULT_TEMP_DIR);
+  const QFileInfo info(dir);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Contract: creates the empty, owner-only listing file "Kvx..." in the
+// temporary directory and names it in TempListingName; leaves the name
+// empty when that directory is missing or refuses the file. Never falls
+// back to another directory: the user named this one.
+void TForm1::CreateTempListingFile() {
+  TempListingName.clear();
+  const QString dir = TempDirectory();
+  if (!QFileInfo(dir).isDir()) return;
+  QTemporaryFile temp(dir + QStringLiteral("/KvxXXXXXX"));
+  temp.setAutoRemove(false);
+  if (temp.open()) TempListingName = QFileInfo(temp.fileName()).absoluteFilePath();
+}
+
+QString TForm1::TempDirectoryMessage() {
+  return QStringLiteral("The temporary directory \"%1\" is missing or cannot be written, so no "
+                        "compare can be run. Point TMPDIR at a writable directory and restart.")
+      .arg(TempDirectory());
 }
 
 // Contract: saves the settings, drops the result list and removes the

@@ -41,6 +41,10 @@ class TForm1 : public QWidget {
   // The settings file: $XDG_CONFIG_HOME/WyKvex16/WyKvex16.ini, with
   // ~/.config standing in when the variable is unset or not absolute.
   static QString SettingsFileName();
+  // The directory the temporary listing file is made in, and the message
+  // given when it cannot be.
+  static QString TempDirectory();
+  static QString TempDirectoryMessage();
 
   // Opens the viewer on ResultList and returns when it is closed.
   void ViewResults();
@@ -90,6 +94,7 @@ class TForm1 : public QWidget {
   void FormCreate(const QStringList& Args);
   void FormClose();
   void ShowMessage(const QString& Text);
+  void CreateTempListingFile();
   void SelectPage(int Page);
 
   // Options text and the controls it condenses.

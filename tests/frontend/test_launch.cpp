@@ -289,6 +289,31 @@ class TestLaunch : public QObject {
     QFile::remove(temp);
   }
 
+  // The viewer's change navigation follows the listing-type box of its own
+  // main window, also while another main window exists.
+  void viewerFollowsItsOwnMainWindow() {
+    kit::WriteFile(EnginePath("listing.bin"),
+                   "h0\r\nh1\r\nh2\r\nh3\r\nbody\r\nI - one\r\nbody\r\nend\r\n");
+    TForm1 other({});
+    kit::SetEditText(&other, "MnCbListType", "Chng");
+    TForm1 f({new_, old_});
+    f.ProgramDir = engineDir_.path();
+    for (const char* type : {"Ovsum", "Chng"}) {
+      kit::SetEditText(&f, "MnCbListType", type);
+      kit::ModalAnswerer answers;
+      int landed = -2;
+      answers.onViewer = [&] {
+        f.Form2->BitChngDownClick();
+        landed = f.Form2->SelectedRow();
+      };
+      Click(&f, "MnbutCompare");
+      QCOMPARE(answers.viewerOpens, 1);
+      QCOMPARE(landed, qstrcmp(type, "Ovsum") == 0 ? 0 : 5);
+    }
+    QVERIFY(f.close());
+    QVERIFY(other.close());
+  }
+
   void viewerSteps() {
     kit::WriteFile(EnginePath("listing.bin"), "x\r\n");
     kit::WriteFile(EnginePath("endmsg.txt"), "finished");
@@ -318,18 +343,13 @@ class TestLaunch : public QObject {
     QTest::addColumn<int>("how");
     QTest::newRow("no program") << 0;
     QTest::newRow("not executable") << 1;
-    QTest::newRow("no temporary listing file") << 2;
   }
   void engineMissing() {
     QFETCH(int, how);
     QTemporaryDir empty;
     if (how == 1) kit::WriteFile(empty.filePath("kvexeng"), "#!/bin/sh\n");
     TForm1 f({new_, old_});
-    f.ProgramDir = how == 2 ? engineDir_.path() : empty.path();
-    if (how == 2) {
-      QFile::remove(f.TempListingName);
-      f.TempListingName.clear();  // as when the temporary directory refused it
-    }
+    f.ProgramDir = empty.path();
     f.ResultList = {"previous"};
     kit::ModalAnswerer answers;
     Click(&f, "MnbutCompare");

@@ -55,12 +55,14 @@ class TestSettings : public QObject {
     kit::Click(&f, "PrButReturn");
     f.FontSizeText = "12";
     QVERIFY(f.close());
-    QCOMPARE(QString::fromUtf8(dirs.ReadIni()),
-             QStringLiteral("[Other]\nkeep=1\n\n[Last]\nx=2\n\n[WyKvex16]\n"
-                            "Top=41\nLeft=23\nNewFileNm=/h/New Name.c\n"
-                            "NFCombo0=/h/a\nNFCombo1=/h/b\nNFCombo2=/h/c\nNFCombo3=/h/d\nNFCombo4=/h/e\nNFCombo5=/h/f\n"
-                            "OldFileNm=/h/Old.c\nOFCombo0=/h/old\nListType=Long\nViewResults=1\n"
-                            "SubC=\"#\"\nXTab=8\nTurnOffHint=1\nOptsUsed=dblk icas\nFontSz=12\n"));
+    // A profile file's lines end in CR LF, those of the other sections too.
+    QCOMPARE(dirs.ReadIni(),
+             QByteArray("[Other]\r\nkeep=1\r\n\r\n[Last]\r\nx=2\r\n\r\n[WyKvex16]\r\n"
+                        "Top=41\r\nLeft=23\r\nNewFileNm=/h/New Name.c\r\n"
+                        "NFCombo0=/h/a\r\nNFCombo1=/h/b\r\nNFCombo2=/h/c\r\nNFCombo3=/h/d\r\n"
+                        "NFCombo4=/h/e\r\nNFCombo5=/h/f\r\n"
+                        "OldFileNm=/h/Old.c\r\nOFCombo0=/h/old\r\nListType=Long\r\nViewResults=1\r\n"
+                        "SubC=\"#\"\r\nXTab=8\r\nTurnOffHint=1\r\nOptsUsed=dblk icas\r\nFontSz=12\r\n"));
 
     // Read back: four history entries, the rest as written.
     TForm1 g({});
