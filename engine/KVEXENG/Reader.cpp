@@ -133,19 +133,28 @@ void MRead(const MS& M, FileBk* FBk) {
       int run = 0;
       for (;;) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time while none of them is below 27; the first
-        // one that is ends the stretch for the tests below.
+        // Sixteen bytes at a time, looking for exactly the bytes the rules
+        // below take one by one (a tab only when tabs are expanded), so that
+        // tabs and other control bytes kept as data do not stop the run.
         {
-          const __m128i limit = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+          const __m128i lf = _mm_set1_epi8(LFCHAR);
+          const __m128i cr = _mm_set1_epi8(CRCHAR);
+          const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+          const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
+          bool found = false;
           while (run + 16 <= n) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
-            const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, limit), x));
-            if (low != 0) {
-              run += std::countr_zero(static_cast<unsigned>(low));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
+            const int m = _mm_movemask_epi8(hit);
+            if (m != 0) {
+              run += std::countr_zero(static_cast<unsigned>(m));
+              found = true;
               break;
             }
             run += 16;
           }
+          if (found) break;  // p[run] is a byte for the rules below
         }
 #endif
         // Eight bytes at a time while none of them is below 27 (no line end,
@@ -232,6 +241,33 @@ void MRead(const MS& M, FileBk* FBk) {
   F->MaxLnLen = std::max<std::int16_t>(F->MaxLnLen, static_cast<std::int16_t>(len));
   F->MRdLnLen = static_cast<std::int16_t>(len);
   if (!F->EndF) ++F->MRdRecNum;
+}
+
+// Delivers F's next line without looking at it when it is sure to be the
+// line the file Done has just delivered from the spot Before: the bytes Done
+// took for it, and the byte after them, which every rule looks at most,
+// stand in F's buffer too. Then F's line count, marks and MaxLnLen move as
+// MRead would move them (RdBufP is left alone) and the result is true;
+// otherwise nothing changes. Lines that met an end-of-file character ("ieof",
+// the file's end) or needed a read of Done's file are left to MRead.
+bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before) {
+  if (M.RdPEof || Done.EndF || Done.RdErr != 0 || F->RdErr != 0 || F->EndF) return false;
+  if (Done.FilePos != Before.FilePos || Done.FRdSz == 0) return false;  // a read happened
+  const std::size_t took = static_cast<std::size_t>(Done.CurOfs - Before.CurOfs);
+  if (Done.CurOfs < Before.CurOfs || took == 0 || F->FRdSz <= took) return false;
+  const unsigned char* src = Done.Buf1.data() + Before.CurOfs;
+  if (src[took] == static_cast<unsigned char>(EOFCHAR)) return false;
+  if (std::memcmp(F->Buf1.data() + F->CurOfs, src, took + 1) != 0) return false;
+  if (F->MRdRecNum >= F->MarkBase &&
+      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
+      F->Marks.size() < MAXMARKS)
+    F->Marks.push_back(F->FilePos - F->FRdSz);
+  F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
+  F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
+  F->MaxLnLen = std::max(F->MaxLnLen, Done.MRdLnLen);
+  F->MRdLnLen = Done.MRdLnLen;
+  ++F->MRdRecNum;
+  return true;
 }
 
 namespace {

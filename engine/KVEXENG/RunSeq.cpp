@@ -139,13 +139,17 @@ bool SkimPass(Run& R) {
   int nCount = 0;
   int oCount = 0;
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
-    if (!N.EndF) {
+    const ReadSpot before = SpotOf(N);
+    const bool newRead = !N.EndF;
+    if (newRead) {
       MRead(R.M, &N);
       ++nCount;
     }
     if (!O.EndF) {
-      MRead(R.M, &O);
       ++oCount;
+      // Equal bytes in both buffers: the old line is the new one.
+      if (newRead && n < MAXRDLNS && MReadSame(R.M, &O, N, before)) continue;
+      MRead(R.M, &O);
       if (n < MAXRDLNS && !N.EndF && !O.EndF &&
           (N.MRdLnLen != O.MRdLnLen ||
            std::memcmp(N.RdBufP.data(), O.RdBufP.data(),

@@ -240,6 +240,13 @@ void EndProc(Run& R);
 // Reader (KVEXENG).
 void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
 void MRead(const MS& M, FileBk* FBk);
+// Where a file's reader stands between two lines.
+struct ReadSpot {
+  std::int64_t FilePos = 0;
+  std::uint16_t CurOfs = 0;
+};
+inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
+bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
 
 // Line preparation and don't-process filters (KVEXENG).
 void ProcLines(Run& R);

@@ -167,6 +167,58 @@ TEST_P(ReaderTest, Lines) {
   }
 }
 
+// A line taken over from another reader that stood on the same bytes leaves
+// the reader exactly as its own read would: line numbers, lengths, marks,
+// position, MaxLnLen and the end flags, whether the other file holds the
+// same bytes or differs in its line ends.
+TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
+  const ReadCase& c = GetParam();
+  const std::string content = Filler(c.fillTo, nullptr) + c.tail;
+  std::string crlf;
+  for (char ch : content) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (int variant = 0; variant < 2; ++variant) {
+    const std::string& other = variant == 0 ? content : crlf;
+    auto R = std::make_unique<kvex::Run>();
+    R->M.RdPEof = c.ieof;
+    R->M.XTabChar = c.xtab >= 0;
+    R->M.XTabVal = static_cast<std::int16_t>(c.xtab > 0 ? c.xtab : 0);
+    kvex::FileBk& Done = R->NFB;
+    kvex::FileBk& F = R->OFB;
+    kvex::FileBk Ref;
+    ASSERT_TRUE(Done.FHdl.Open(Write(content)));
+    char tmpl[] = "/tmp/kvex_rd2_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+    close(fd);
+    ASSERT_TRUE(F.FHdl.Open(tmpl));
+    ASSERT_TRUE(Ref.FHdl.Open(tmpl));
+    std::remove(tmpl);
+    kvex::MOpen(*R, &Done, &F);
+    kvex::MOpen(*R, &Ref, &Ref);
+    int taken = 0;
+    for (int guard = 0; guard < 2000 && !(F.EndF && Ref.EndF); ++guard) {
+      const kvex::ReadSpot before = kvex::SpotOf(Done);
+      const bool read = !Done.EndF;
+      if (read) kvex::MRead(R->M, &Done);
+      if (read && kvex::MReadSame(R->M, &F, Done, before))
+        ++taken;
+      else
+        kvex::MRead(R->M, &F);
+      kvex::MRead(R->M, &Ref);
+      ASSERT_EQ(F.EndF, Ref.EndF) << "line " << guard + 1;
+      EXPECT_EQ(F.MRdRecNum, Ref.MRdRecNum);
+      EXPECT_EQ(F.MRdLnLen, Ref.MRdLnLen);
+      EXPECT_EQ(F.MaxLnLen, Ref.MaxLnLen);
+      EXPECT_EQ(F.EarlyEof, Ref.EarlyEof);
+      EXPECT_EQ(F.FilePos - F.FRdSz, Ref.FilePos - Ref.FRdSz);
+      EXPECT_EQ(F.Marks, Ref.Marks);
+    }
+    if (variant == 0 && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
+    if (other != content) EXPECT_EQ(taken, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReadCase>& i) {
                            std::string n;
