@@ -41,6 +41,13 @@ inline std::string MakeTempDir(std::string tmpl) {
   return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
 }
 
+// As MakeTempDir, with every link in the name resolved.
+inline std::string MakeRealTempDir(const std::string& tmpl) {
+  const std::string d = MakeTempDir(tmpl);
+  char real[PATH_MAX];
+  return !d.empty() && realpath(d.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
 // Sets a file's access and modification time to 29 May 1997, 14:03 local
 // time, so that the title lines of a listing are known in advance.
 inline void StampMay1997(const std::string& path) {

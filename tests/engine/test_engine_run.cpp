@@ -263,11 +263,8 @@ const E2ECase kE2E[] = {
 class EngineE2E : public ::testing::TestWithParam<E2ECase> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    dir_ = real;
+    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_e2e_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
     MakeInputs(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -301,9 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineE2E, ::testing::ValuesIn(kE2E),
                          });
 
 TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
-  char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
+  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  ASSERT_FALSE(d.empty());
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "s.txt", kIn1);
   WriteAll(d / "out.lst", "before\r\n");
@@ -319,9 +315,8 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
 #endif
-  char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
+  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  ASSERT_FALSE(d.empty());
   // Two sections' worth of long lines need far more than the 16 MiB allowed.
   std::string a, b;
   for (int i = 0; i < 8000; ++i) {
@@ -343,9 +338,8 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 class Sections : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_sec_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = lsttest::MakeTempDir("/tmp/kvex_sec_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Lines(const char* name, int n) {

@@ -327,11 +327,8 @@ void CheckListingLines(const std::string& s, bool deck) {
 class Hostile : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_hostile_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    root_ = real;
+    root_ = lsttest::MakeRealTempDir("/tmp/kvex_hostile_XXXXXX");
+    ASSERT_FALSE(root_.empty());
     fs::create_directory(root_ / "in");
     fs::create_directory(root_ / "scratch");
     for (const std::string& a : GetParam().args)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/deck_check.h"
 #include "listing_support.h"
 
 namespace {
@@ -73,14 +74,9 @@ TEST_P(ReviewGolden, MatchesHandDerivedListing) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReviewGolden, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The check value of the update deck: byte pairs, the first byte high, the
-// second sign-extended, a last odd byte sign-extended, modulo 65536.
+// The check value of the update deck, modulo 65536.
 unsigned CheckValue(unsigned acc, const std::string& b) {
-  std::size_t i = 0;
-  for (; i + 1 < b.size(); i += 2)
-    acc += (static_cast<unsigned char>(b[i]) << 8) + static_cast<unsigned>(static_cast<signed char>(b[i + 1]));
-  if (i < b.size()) acc += static_cast<unsigned>(static_cast<signed char>(b[i]));
-  return acc & 0xFFFFu;
+  return kvexdeck::CheckSum(static_cast<std::uint16_t>(acc), b);
 }
 
 // A title line as an update comment record: "./ * ", the first 75 characters
