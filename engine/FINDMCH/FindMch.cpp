@@ -3,8 +3,8 @@
 // search live in their own files.
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "FindMchInt.h"
 
@@ -118,6 +118,69 @@ void WindowScan(MchState& G) {
   }
 }
 
+// Open-addressing table from a compressed text to an old index, sized once
+// for a section's old lines (at most half full) so that filling it allocates
+// nothing per line. An empty slot holds -1; a slot holds the old index most
+// recently stored for its text, whose record gives the text to compare.
+class TextTable {
+ public:
+  explicit TextTable(int lines) {
+    std::size_t size = MINSLOTS;
+    while (size < 2 * static_cast<std::size_t>(lines > 0 ? lines : 0)) size *= 2;
+    slots_.assign(size, -1);
+    mask_ = size - 1;
+  }
+
+  // The slot of w's text: the index stored for an equal text, or a free
+  // slot (-1) where the caller may store one.
+  int& Slot(WkS** R, const WkS* w) {
+    std::size_t at = HashText(w) & mask_;
+    for (;;) {
+      int& s = slots_[at];
+      if (s < 0 || SameText(R[s], w)) return s;
+      at = (at + 1) & mask_;
+    }
+  }
+
+  // The index stored for w's text, -1 when there is none.
+  int Find(WkS** R, const WkS* w) { return Slot(R, w); }
+
+ private:
+  static constexpr std::size_t MINSLOTS = 16;
+
+  static bool SameText(const WkS* a, const WkS* b) {
+    return a->CLnLen == b->CLnLen &&
+           std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+  }
+
+  // A mixing hash of the text's bytes, eight at a time (the 16-bit sum of
+  // words crowds similar lines together, so it is not used here).
+  static std::size_t HashText(const WkS* w) {
+    const auto* p = reinterpret_cast<const unsigned char*>(w->LchP);
+    const std::size_t n = static_cast<std::size_t>(w->CLnLen) * 2;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p + k, sizeof x);
+      h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    if (k < n) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, p + k, n - k);
+      h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 32;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h);
+  }
+
+  std::vector<int> slots_;
+  std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 // Links old lines into buckets and gives each new line its first equal old
@@ -126,7 +189,7 @@ void WindowScan(MchState& G) {
 // are cleared first (the moved-line search).
 //
 // The buckets (top 13 bits of the hash) are kept as the old lines' links,
-// but the search for equal lines goes through a map keyed by the compressed
+// but the search for equal lines goes through a table keyed by the compressed
 // text: the first equal line of a bucket walk is the lowest old index with
 // that text, and the chain a bucket walk builds holds every old line with
 // that text in ascending order, so the result is the same while the work no
@@ -136,12 +199,8 @@ void BuildChains(MchState& G, bool skipMatched) {
   WkS** L = G.L;
   WkS** R = G.R;
   const int end = G.RBtmSv;
-  auto text = [](const WkS* w) {
-    return std::string_view(w->LchP, static_cast<std::size_t>(w->CLnLen) * 2);
-  };
   G.HTbl.assign(MAXHASH, static_cast<std::uint16_t>(end));
-  std::unordered_map<std::string_view, int> first;  // text -> lowest old index
-  first.reserve(static_cast<std::size_t>(G.RHigh) + 1);
+  TextTable first(G.RHigh + 1);  // text -> lowest old index
   std::vector<int> nextSame(static_cast<std::size_t>(G.RHigh) + 1, end);
   for (int j = G.RHigh; j >= 0; --j) {
     WkS* r = R[j];
@@ -154,11 +213,9 @@ void BuildChains(MchState& G, bool skipMatched) {
     r->HChain = NOTSETUP;
     G.HTbl[b] = static_cast<std::uint16_t>(j);
     if (r->LchP == nullptr) continue;
-    auto [it, fresh] = first.try_emplace(text(r), j);
-    if (!fresh) {
-      nextSame[static_cast<std::size_t>(j)] = it->second;
-      it->second = j;
-    }
+    int& slot = first.Slot(R, r);
+    if (slot >= 0) nextSame[static_cast<std::size_t>(j)] = slot;
+    slot = j;
   }
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];
@@ -168,8 +225,8 @@ void BuildChains(MchState& G, bool skipMatched) {
     }
     int j = end;
     if (l->LchP != nullptr) {
-      auto it = first.find(text(l));
-      if (it != first.end()) j = it->second;
+      const int k = first.Find(R, l);
+      if (k >= 0) j = k;
     }
     if (j == end) {
       l->WkSNoMat = true;

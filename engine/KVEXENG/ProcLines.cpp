@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KVEX_CMPRESS_SHUFFLE 1
+#endif
 
 #include "kvexeng.h"
 
@@ -96,21 +100,94 @@ void ProcLines(Run& R) {
   }
 }
 
-// Copies the ULnLen characters at SrcP without their blanks to DestP, pads
-// to an even length with a NUL and returns the number of 16-bit words.
-// SrcP and DestP may be the same buffer (the copy never overtakes the read).
-std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
-  int i = 0;
+namespace {
+
+// Copies the non-blanks of SrcP[j..n) to DestP from i on, a character at a
+// time, and returns the new i.
+int CmpressTail(const char* SrcP, char* DestP, int i, int j, int n) {
   // Without a branch per character (blanks come too irregularly to be
   // predicted): a blank stores back the byte already at DestP[i] and does not
   // advance, which leaves DestP exactly as the plain copy of the non-blanks
   // would (i never passes j, so nothing unread is overwritten).
-  for (int j = 0; j < ULnLen; ++j) {
+  for (; j < n; ++j) {
     const char c = SrcP[j];
     const bool keep = c != BLKCHAR;
     DestP[i] = keep ? c : DestP[i];
     i += keep;
   }
+  return i;
+}
+
+#ifdef KVEX_CMPRESS_SHUFFLE
+// For each set of kept bytes among eight (bit b: byte b is no blank), the
+// byte shuffle that packs them to the front; unused places take 0x80 (zero).
+struct PackTable {
+  std::uint64_t Sel[256];
+};
+
+constexpr PackTable MakePackTable() {
+  PackTable t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    std::uint64_t v = 0;
+    int k = 0;
+    for (int b = 0; b < 8; ++b)
+      if ((m >> b) & 1u) v |= static_cast<std::uint64_t>(b) << (8 * k++);
+    for (; k < 8; ++k) v |= 0x80ull << (8 * k);
+    t.Sel[m] = v;
+  }
+  return t;
+}
+
+constexpr PackTable PACK = MakePackTable();
+
+// The non-blanks of the whole 16-byte stretches of Src[0..n) packed into Out
+// (which has room for n + 8 bytes); returns how many were packed and sets j
+// to the first character not yet looked at.
+__attribute__((target("ssse3,popcnt"))) int PackStretches(const char* Src, char* Out, int n,
+                                                           int& j) {
+  const __m128i blank = _mm_set1_epi8(BLKCHAR);
+  int i = 0;
+  for (j = 0; j + 16 <= n; j += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + j));
+    const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))) & 0xFFFFu;
+    const unsigned lo = keep & 0xFFu;
+    const unsigned hi = keep >> 8;
+    const __m128i selLo = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[lo]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_shuffle_epi8(x, selLo));
+    i += _mm_popcnt_u32(lo);
+    const __m128i selHi = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[hi]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i),
+                     _mm_shuffle_epi8(_mm_srli_si128(x, 8), selHi));
+    i += _mm_popcnt_u32(hi);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+// Copies the ULnLen characters at SrcP without their blanks to DestP, pads
+// to an even length with a NUL and returns the number of 16-bit words.
+// SrcP and DestP may be the same buffer (the copy never overtakes the read).
+// Only DestP[0..words * 2) is written, as a plain copy would.
+std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
+  int i = 0;
+#ifdef KVEX_CMPRESS_SHUFFLE
+  // Sixteen characters at a time through a byte shuffle when the processor
+  // has one: packed into a buffer of its own, so that the shuffle's spare
+  // bytes never reach DestP, then copied.
+  if (ULnLen >= 16 && ULnLen <= MAXLINE && __builtin_cpu_supports("ssse3") &&
+      __builtin_cpu_supports("popcnt")) {
+    char packed[MAXLINE + 8];
+    int j = 0;
+    i = PackStretches(SrcP, packed, ULnLen, j);
+    std::memcpy(DestP, packed, static_cast<std::size_t>(i));
+    i = CmpressTail(SrcP, DestP, i, j, ULnLen);
+    if (i & 1) DestP[i++] = '\0';
+    return static_cast<std::int16_t>(i / 2);
+  }
+#endif
+  i = CmpressTail(SrcP, DestP, 0, 0, ULnLen);
   if (i & 1) DestP[i++] = '\0';
   return static_cast<std::int16_t>(i / 2);
 }

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kvexeng.h"
 
@@ -129,6 +132,22 @@ void MRead(const MS& M, FileBk* FBk) {
       const int n = std::min<int>(F->FRdSz, MAXLINE - len);
       int run = 0;
       for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while none of them is below 27; the first
+        // one that is ends the stretch for the tests below.
+        {
+          const __m128i limit = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+          while (run + 16 <= n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+            const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, limit), x));
+            if (low != 0) {
+              run += std::countr_zero(static_cast<unsigned>(low));
+              break;
+            }
+            run += 16;
+          }
+        }
+#endif
         // Eight bytes at a time while none of them is below 27 (no line end,
         // tab or end-of-file character among them). In a word that has one,
         // the lowest marked byte is the first such byte (marks above it may

@@ -109,6 +109,65 @@ void ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->LchP = F.Arena.CopyText(F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen), size);
 }
 
+// True when a section that turns out to hold no difference needs none of its
+// line records: its lines only count as matches and no listing shows them.
+bool SkimAllowed(const MS& M) {
+  return !M.MisMtch && (M.NoListL || !(M.LongL || M.CntlL || M.DpOpts));
+}
+
+// Gives F the single end record of a skimmed section that delivered count
+// reads, so that WkSNum, High and the line numbers come out as a full read.
+void EndSkimmed(FileBk& F, WkS*& Last, int count) {
+  WkS* w = F.Arena.NewWkS();
+  F.TopWkS = w;
+  Last = w;
+  F.WkSNum = static_cast<std::int16_t>(count > 0 ? count : 1);
+}
+
+// Reads the next section of both files as ReadPass does, comparing the lines
+// as read but keeping no record of them. True when the section holds no
+// difference, which then stands as read (end records, counts, line marks);
+// false when ReadPass has to read the section again (a difference or a
+// failed read). The reads change nothing a second read would not repeat:
+// marks are added once, MaxLnLen and EarlyEof only grow.
+bool SkimPass(Run& R) {
+  FileBk& N = R.NFB;
+  FileBk& O = R.OFB;
+  MOpen(R, &N, &O);
+  N.TopWkS = O.TopWkS = nullptr;
+  R.NWkSP = R.OWkSP = nullptr;
+  int nCount = 0;
+  int oCount = 0;
+  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    if (!N.EndF) {
+      MRead(R.M, &N);
+      ++nCount;
+    }
+    if (!O.EndF) {
+      MRead(R.M, &O);
+      ++oCount;
+      if (n < MAXRDLNS && !N.EndF && !O.EndF &&
+          (N.MRdLnLen != O.MRdLnLen ||
+           std::memcmp(N.RdBufP.data(), O.RdBufP.data(),
+                       static_cast<std::size_t>(N.MRdLnLen)) != 0))
+        return false;
+    }
+    if (N.RdErr != 0 || O.RdErr != 0) return false;
+  }
+  if (nCount != oCount) return false;
+  EndSkimmed(N, R.NWkSP, nCount);
+  EndSkimmed(O, R.OWkSP, oCount);
+  R.NWkSP->WkSEnd = R.NWkSP->WkSBar = true;
+  R.OWkSP->WkSEnd = R.OWkSP->WkSBar = true;
+  R.NWkSP->MchIdx = O.WkSNum;
+  R.OWkSP->MchIdx = N.WkSNum;
+  R.OWkSP->HChain = O.WkSNum;
+  N.High = static_cast<std::int16_t>(N.WkSNum - 2);
+  O.High = static_cast<std::int16_t>(O.WkSNum - 2);
+  if (N.EndF && O.EndF) R.M.SeqCompF = true;
+  return true;
+}
+
 }  // namespace
 
 // Opens the listing file and both input files and allocates the run buffers;
@@ -179,7 +238,14 @@ void ProcSeq(Run& R) {
     R.NFB.FStNum = R.NFB.LStNum;
     R.OFB.FStNum = R.OFB.LStNum;
     try {
-      ReadPass(R);
+      // Until the first difference a section is first read without keeping
+      // its lines; only a section that differs is read again in full.
+      if (!SkimAllowed(M) || !SkimPass(R)) {
+        if (R.NFB.RdErr == 0 && R.OFB.RdErr == 0) {
+          FreeIoAreas(R);
+          ReadPass(R);
+        }
+      }
       if (InputFailed(R)) {
         FreeIoAreas(R);
         return;

@@ -65,23 +65,19 @@ namespace {
 // The decimal digits of v >= 0, at least minDigits of them with leading
 // zeros, into buf; returns their count.
 int Digits(char* buf, unsigned long v, int minDigits) {
-  if (minDigits == 5 && v < 100000) {  // a line number of the usual width
-    const auto u = static_cast<unsigned>(v);
-    buf[0] = static_cast<char>('0' + u / 10000);
-    buf[1] = static_cast<char>('0' + u / 1000 % 10);
-    buf[2] = static_cast<char>('0' + u / 100 % 10);
-    buf[3] = static_cast<char>('0' + u / 10 % 10);
-    buf[4] = static_cast<char>('0' + u % 10);
-    return 5;
+  // The count first, then the digits from the last one back, with no
+  // second pass to reverse them.
+  int n = 1;
+  for (unsigned long t = 10; n < 20 && v >= t; t *= 10) ++n;
+  if (n < minDigits) n = minDigits;
+  int k = n;
+  while (k >= 2) {  // two digits per division
+    const auto d = static_cast<unsigned>(v % 100);
+    v /= 100;
+    buf[--k] = static_cast<char>('0' + d % 10);
+    buf[--k] = static_cast<char>('0' + d / 10);
   }
-  char tmp[24];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n < minDigits) tmp[n++] = '0';
-  for (int k = 0; k < n; ++k) buf[k] = tmp[n - 1 - k];
+  if (k == 1) buf[0] = static_cast<char>('0' + v % 10);
   return n;
 }
 

@@ -7,8 +7,11 @@ namespace kvexui {
 
 namespace {
 
+// The capture cuts long lines by bytes, which can split the last character
+// of a UTF-8 line: a character left incomplete at the very end does not make
+// the line invalid (the decoder keeps it pending instead of flagging it).
 bool IsValidUtf8(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder decoder(QStringDecoder::Utf8);
   QString ignored = decoder.decode(bytes);
   return !decoder.hasError();
 }
@@ -19,10 +22,13 @@ bool StartsWith(QByteArrayView line, const char* prefix, qsizetype n) {
 
 }  // namespace
 
-// Contract: returns the display form of listing bytes, UTF-8 if valid, else
-// Latin-1. Listings of files in either encoding then read naturally.
+// Contract: returns the display form of listing bytes, UTF-8 if valid (a
+// character cut short at the end left out), else Latin-1. Listings of files
+// in either encoding then read naturally.
 QString ListingText(QByteArrayView bytes) {
-  if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QString text = decoder.decode(bytes);  // an incomplete last character is left out
+  if (!decoder.hasError()) return text;
   return QString::fromLatin1(bytes);
 }
 

@@ -233,6 +233,14 @@ void TestForm2::longRowsAreCutAt255() {
   // still shows as UTF-8 (124 characters of two bytes after the number).
   QCOMPARE(viewer->VLbListbox1GetItem(1), QStringLiteral("   2  ") + QString(124, QChar(0xe9)));
   QCOMPARE(kvexui::RowBytes(list, 1).size(), 254);
+
+  // A UTF-8 line whose last character the capture's byte cut split: the
+  // half character is left out and the rest still shows as UTF-8.
+  const QByteArray halfCut = QByteArray(127, '\0').replace('\0', "\xc3\xa9") + "\xc3";
+  const QList<QByteArray> cut{halfCut, "x" + halfCut.right(3)};
+  auto cutViewer = MakeViewer(&cut);
+  QCOMPARE(cutViewer->VLbListbox1GetItem(0), QStringLiteral("   1  ") + QString(124, QChar(0xe9)));
+  QCOMPARE(cutViewer->VLbListbox1GetItem(1), QStringLiteral("   2  x") + QChar(0xe9));
 }
 
 void TestForm2::wideRowNumbers() {
