@@ -330,7 +330,8 @@ inline std::string OptionWords(std::string_view raw) {
 }
 
 // Content repeated until it reaches two sections (bounded in bytes). With
-// tagged, every line of the n-th copy starts with "n:", so the lines are
+// tagged, every line of the n-th copy (ended by LF, CR LF or CR) starts with
+// "n:", so the lines are
 // distinct: a section of thousands of equal lines against another makes the
 // matcher's candidate chains long and a run take seconds under the fuzzer.
 inline std::string Repeated(std::string_view s, bool tagged) {
@@ -349,7 +350,9 @@ inline std::string Repeated(std::string_view s, bool tagged) {
     out += tag;
     for (std::size_t k = 0; k < base.size(); ++k) {
       out += base[k];
-      if (base[k] == '\n' && k + 1 < base.size()) out += tag;
+      const bool lineEnd = base[k] == '\n' ||
+                           (base[k] == '\r' && (k + 1 == base.size() || base[k + 1] != '\n'));
+      if (lineEnd && k + 1 < base.size()) out += tag;
     }
   }
   return out;

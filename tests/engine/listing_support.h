@@ -1,11 +1,15 @@
-// Shared helpers of the listing tests: a scratch directory with the two input
-// files, a run of the engine program in it, and the composition of expected
+// Shared helpers of the engine program tests: whole-file reads and writes,
+// temporary directories, starting the engine program with its output caught,
+// the fixed modification time of the inputs, and the composition of expected
 // listing lines at the columns of the line layout.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -32,16 +36,83 @@ inline void WriteAll(const std::string& path, const std::string& data) {
   out << data;
 }
 
+// Makes a fresh directory from a mkdtemp pattern; "" when it cannot.
+inline std::string MakeTempDir(std::string tmpl) {
+  return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+}
+
+// As MakeTempDir, with every link in the name resolved.
+inline std::string MakeRealTempDir(const std::string& tmpl) {
+  const std::string d = MakeTempDir(tmpl);
+  char real[PATH_MAX];
+  return !d.empty() && realpath(d.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+// Sets a file's access and modification time to 29 May 1997, 14:03 local
+// time, so that the title lines of a listing are known in advance.
+inline void StampMay1997(const std::string& path) {
+  std::tm tm{};
+  tm.tm_year = 97;
+  tm.tm_mon = 4;
+  tm.tm_mday = 29;
+  tm.tm_hour = 14;
+  tm.tm_min = 3;
+  tm.tm_isdst = -1;
+  utimbuf times{};
+  times.actime = times.modtime = std::mktime(&tm);
+  utime(path.c_str(), &times);
+}
+
+// Text split into its CR LF lines; a last line without CR LF counts too.
+inline std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t e = text.find("\r\n", pos);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(pos, e - pos));
+    pos = e + 2;
+  }
+  return out;
+}
+
+// Starts prog with args in directory dir, stdin from /dev/null, stdout into
+// outFile and stderr into errFile, with at most asLimit bytes of address
+// space when asLimit is not 0. Returns the child's id; the caller waits.
+inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
+                     const std::vector<std::string>& args, rlim_t asLimit,
+                     const std::string& outFile, const std::string& errFile) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (asLimit != 0) {
+      const struct rlimit lim{asLimit, asLimit};
+      setrlimit(RLIMIT_AS, &lim);
+    }
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> av{const_cast<char*>(prog.c_str())};
+    for (const auto& a : args) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    execv(prog.c_str(), av.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // A scratch directory holding new.txt and old.txt with a fixed modification
 // time, so that the title lines of the listing are known in advance.
 class Scratch {
  public:
   Scratch() {
-    char tmpl[] = "/tmp/kvexlst-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    if (d == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::string d = MakeTempDir("/tmp/kvexlst-XXXXXX");
+    if (d.empty()) throw std::runtime_error("mkdtemp failed");
     char real[PATH_MAX];
-    dir_ = realpath(d, real) ? real : d;
+    dir_ = realpath(d.c_str(), real) ? real : d;
   }
   ~Scratch() {
     std::error_code ec;
@@ -57,27 +128,24 @@ class Scratch {
   void SetInputs(const std::string& newText, const std::string& oldText) {
     WriteAll(Path("new.txt"), newText);
     WriteAll(Path("old.txt"), oldText);
-    std::tm tm{};
-    tm.tm_year = 97;
-    tm.tm_mon = 4;
-    tm.tm_mday = 29;
-    tm.tm_hour = 14;
-    tm.tm_min = 3;
-    tm.tm_isdst = -1;
-    utimbuf times{};
-    times.actime = times.modtime = std::mktime(&tm);
-    utime(Path("new.txt").c_str(), &times);
-    utime(Path("old.txt").c_str(), &times);
+    StampMay1997(Path("new.txt"));
+    StampMay1997(Path("old.txt"));
+  }
+
+  // Runs the engine in the directory with the given command line words, its
+  // messages dropped.
+  void Engine(const std::string& words) const {
+    const std::string cmd =
+        "cd '" + dir_ + "' && '" KVEX_ENGINE_EXE "' " + words + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    (void)rc;
   }
 
   // Runs the engine on new.txt and old.txt with the given words after the
   // names and returns the listing file's bytes.
   std::string Run(const std::string& words) const {
     std::remove(Path("out.lst").c_str());
-    std::string cmd = "cd '" + dir_ + "' && '" KVEX_ENGINE_EXE "' new.txt old.txt " + words +
-                      " ot=out.lst >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    (void)rc;
+    Engine("new.txt old.txt " + words + " ot=out.lst");
     return ReadAll(Path("out.lst"));
   }
 

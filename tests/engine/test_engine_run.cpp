@@ -21,9 +21,15 @@
 
 #include "kvexeng.h"
 
+#include "listing_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using lsttest::ReadAll;
+using lsttest::SpawnIn;
+using lsttest::WriteAll;
 
 const std::string kUnexpected =
     " Unexpected error has occurred.  Error condition may be better determined via the output "
@@ -31,15 +37,6 @@ const std::string kUnexpected =
 const std::string kEqual = "The processed files compare as equivalent files. ";
 const std::string kDiff = "The processed files have differences            .";
 const std::string kFiltered = "The processed files compare as filtered equivalent files. ";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 struct Result {
   int rc = -1;
@@ -51,31 +48,13 @@ struct Result {
 Result RunIn(const fs::path& dir, const std::string& prog, const std::vector<std::string>& args,
              rlim_t asLimit = 0) {
   const fs::path outF = dir / ".stdout", errF = dir / ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (asLimit != 0) {
-      const struct rlimit lim{asLimit, asLimit};
-      setrlimit(RLIMIT_AS, &lim);
-    }
-    int in = open("/dev/null", O_RDONLY);
-    int o = open(outF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(errF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> av{const_cast<char*>(prog.c_str())};
-    for (const auto& a : args) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    execv(prog.c_str(), av.data());
-    _exit(127);
-  }
+  const pid_t pid = SpawnIn(dir, prog, args, asLimit, outF, errF);
   Result r;
   int st = 0;
   waitpid(pid, &st, 0);
   r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = Slurp(outF);
-  r.err = Slurp(errF);
+  r.out = ReadAll(outF);
+  r.err = ReadAll(errF);
   fs::remove(outF);
   fs::remove(errF);
   return r;
@@ -106,10 +85,10 @@ const std::string kIn2 = "alpha\nbeta\ndelta\n";
 // Writes the inputs every case can use: n.txt and same.txt (equal), o.txt
 // (different), a directory, and a name with a blank.
 void MakeInputs(const fs::path& d) {
-  Put(d / "n.txt", kIn1);
-  Put(d / "same.txt", kIn1);
-  Put(d / "o.txt", kIn2);
-  Put(d / "my new.txt", kIn1);
+  WriteAll(d / "n.txt", kIn1);
+  WriteAll(d / "same.txt", kIn1);
+  WriteAll(d / "o.txt", kIn2);
+  WriteAll(d / "my new.txt", kIn1);
   fs::create_directory(d / "sub");
   fs::create_symlink("n.txt", d / "link.txt");
 }
@@ -123,14 +102,14 @@ std::vector<std::string> With(std::vector<std::string> v, const std::string& ext
 }
 
 void InputsUnchanged(const fs::path& d) {
-  EXPECT_EQ(Slurp(d / "n.txt"), kIn1);
-  EXPECT_EQ(Slurp(d / "same.txt"), kIn1);
-  EXPECT_EQ(Slurp(d / "o.txt"), kIn2);
+  EXPECT_EQ(ReadAll(d / "n.txt"), kIn1);
+  EXPECT_EQ(ReadAll(d / "same.txt"), kIn1);
+  EXPECT_EQ(ReadAll(d / "o.txt"), kIn2);
 }
 
 // A listing that starts with its blank line and ends with the end message.
 void FramedBy(const fs::path& p, const std::string& endLine) {
-  const std::string s = Slurp(p);
+  const std::string s = ReadAll(p);
   EXPECT_EQ(s.substr(0, 3), " \r\n");
   ASSERT_GE(s.size(), endLine.size());
   EXPECT_EQ(s.substr(s.size() - endLine.size()), endLine);
@@ -169,34 +148,34 @@ const E2ECase kE2E[] = {
      kFiltered + "\n", nullptr},
     {"missing new file", false, {"none.txt", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
+       EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
     {"missing old file", false, {"n.txt", "./x/../none.txt", "ot=out.lst"}, 8, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
+       EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
     {"missing new file, update listing", false, {"none.txt", "o.txt", "revdel", "ot=out.lst"}, 16,
      kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "out.lst"),
+       EXPECT_EQ(ReadAll(d / "out.lst"),
                  " \r\n./ * ERROR02: New file name or path in error. Name follows.\r\n./ * " +
                      d.string() + "/none.txt\r\n");
      }},
     {"one file name only", false, {"n.txt"}, 8, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "Korvex.Del"),
+       EXPECT_EQ(ReadAll(d / "Korvex.Del"),
                  " \r\nERROR03: Old file name or path in error. Name follows.\r\n" + d.string() + "\r\n");
      }},
     {"directory as new file", false, {"sub", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
+       EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"directory as old file", false, {"n.txt", "sub/", "ot=out.lst"}, 8, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_EQ(Slurp(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
+       EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"unreadable new file content", false, {"/proc/self/mem", "o.txt", "ot=out.lst"}, 16,
@@ -234,7 +213,7 @@ const E2ECase kE2E[] = {
     {"names with blanks", false, {"my new.txt", "same.txt", "long", "ot=my out.lst"}, 0,
      kEqual + "\n",
      [](const fs::path& d, const Result&) {
-       const std::string s = Slurp(d / "my out.lst");
+       const std::string s = ReadAll(d / "my out.lst");
        EXPECT_NE(s.find("New File = " + d.string() + "/my new.txt - ("), std::string::npos);
        FramedBy(d / "my out.lst", kEqualLine);
      }},
@@ -243,7 +222,7 @@ const E2ECase kE2E[] = {
     {"subc argument with a blank", false, {"n.txt", "same.txt", "subc=\" \"", "ot=out.lst"}, 0,
      kEqual + "\n",
      [](const fs::path& d, const Result&) {
-       EXPECT_NE(Slurp(d / "out.lst").find(" OPTIONS = subc=\" \"\r\n"), std::string::npos);
+       EXPECT_NE(ReadAll(d / "out.lst").find(" OPTIONS = subc=\" \"\r\n"), std::string::npos);
      }},
     {"empty command line", false, {}, 99, "",
      [](const fs::path& d, const Result& r) {
@@ -284,11 +263,8 @@ const E2ECase kE2E[] = {
 class EngineE2E : public ::testing::TestWithParam<E2ECase> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    dir_ = real;
+    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_e2e_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
     MakeInputs(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -322,15 +298,14 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineE2E, ::testing::ValuesIn(kE2E),
                          });
 
 TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
-  char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
-  Put(d / "n.txt", kIn1);
-  Put(d / "s.txt", kIn1);
-  Put(d / "out.lst", "before\r\n");
+  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  ASSERT_FALSE(d.empty());
+  WriteAll(d / "n.txt", kIn1);
+  WriteAll(d / "s.txt", kIn1);
+  WriteAll(d / "out.lst", "before\r\n");
   const Result r = RunIn(d, KVEX_ENGINE_EXE, {"n.txt", "s.txt", "apnd", "ot=out.lst"});
   EXPECT_EQ(r.rc, 0);
-  const std::string s = Slurp(d / "out.lst");
+  const std::string s = ReadAll(d / "out.lst");
   EXPECT_EQ(s.substr(0, 11), "before\r\n \r\n");
   EXPECT_EQ(s.substr(s.size() - kEqualLine.size()), kEqualLine);
   fs::remove_all(d);
@@ -340,21 +315,20 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
 #endif
-  char tmpl[] = "/tmp/kvex_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
+  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  ASSERT_FALSE(d.empty());
   // Two sections' worth of long lines need far more than the 16 MiB allowed.
   std::string a, b;
   for (int i = 0; i < 8000; ++i) {
     a += std::to_string(i) + std::string(1000, 'x') + "\n";
     b += std::to_string(i) + std::string(1000, 'y') + "\n";
   }
-  Put(d / "a.txt", a);
-  Put(d / "b.txt", b);
+  WriteAll(d / "a.txt", a);
+  WriteAll(d / "b.txt", b);
   const Result r = RunIn(d, KVEX_ENGINE_EXE, {"a.txt", "b.txt", "ot=out.lst"}, 16u << 20);
   EXPECT_EQ(r.rc, 32);
   EXPECT_EQ(r.out, kUnexpected + "\n");
-  EXPECT_EQ(Slurp(d / "out.lst"),
+  EXPECT_EQ(ReadAll(d / "out.lst"),
             " \r\nERROR01: Insufficient space for buffers available. Abort initialization.\r\n");
   fs::remove_all(d);
 }
@@ -364,15 +338,14 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 class Sections : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_sec_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = lsttest::MakeTempDir("/tmp/kvex_sec_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Lines(const char* name, int n) {
     std::string s;
     for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\n";
-    Put(dir_ / name, s);
+    WriteAll(dir_ / name, s);
     return (dir_ / name).string();
   }
   struct Seen {
@@ -464,11 +437,11 @@ TEST_F(Sections, LongFileAgainstEmptyGivesThreeSections) {
 
 TEST_F(Sections, DifferenceInRawLinesOnly) {
   // Letter case differs: the raw lines differ even though "icas" would fold them.
-  Put(dir_ / "a", "Same\nsame\n");
-  Put(dir_ / "b", "Same\nSAME\n");
+  WriteAll(dir_ / "a", "Same\nsame\n");
+  WriteAll(dir_ / "b", "Same\nSAME\n");
   ReadSections((dir_ / "a").string(), (dir_ / "b").string());
   EXPECT_TRUE(R->M.MisMtch);
-  Put(dir_ / "c", "Same\nsame\n");
+  WriteAll(dir_ / "c", "Same\nsame\n");
   ReadSections((dir_ / "a").string(), (dir_ / "c").string());
   EXPECT_FALSE(R->M.MisMtch);
 }
@@ -489,15 +462,15 @@ TEST_F(Sections, WholeRunsOverSeveralSections) {
     const std::string b = Lines("b", c.oldLines);
     if (c.lastDiffers) {
       std::ofstream(b, std::ios::app) << "changed\n";
-      std::string s = Slurp(a);
-      Put(a, s + "changed too\n");
+      std::string s = ReadAll(a);
+      WriteAll(a, s + "changed too\n");
     }
     auto run = std::make_unique<kvex::Run>();
     const std::string out = (dir_ / "out.lst").string();
     EXPECT_EQ(kvex::WINMAIN(*run, a + " " + b + " long ot=" + out), 0) << c.name;
     EXPECT_EQ(run->DirectText, c.answer) << c.name;
     EXPECT_EQ(run->ErrText, "") << c.name;
-    const std::string listing = Slurp(out);
+    const std::string listing = ReadAll(out);
     const std::string endLine =
         " INFORM01: " + c.answer.substr(0, c.answer.find_last_not_of(' ') + 1) + "\r\n";
     ASSERT_GE(listing.size(), endLine.size());

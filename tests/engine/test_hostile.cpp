@@ -26,9 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "listing_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using lsttest::ReadAll;
+using lsttest::SpawnIn;
+using lsttest::WriteAll;
 
 // A program that has not ended after this long is taken to hang and is
 // killed; it only bounds a failure, no case comes near it.
@@ -42,15 +48,6 @@ const std::string kFiltered = "The processed files compare as filtered equivalen
 const std::string kDiffers = "The processed files have differences            .";
 const std::string kError02 = "ERROR02: New file name or path in error. Name follows.";
 const std::string kError03 = "ERROR03: Old file name or path in error. Name follows.";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // 64-bit FNV-1a of a file's bytes, read in blocks.
 std::uint64_t HashFile(const fs::path& p) {
@@ -95,25 +92,7 @@ struct Result {
 Result RunEngine(const fs::path& dir, const fs::path& scratch, const std::vector<std::string>& args,
                  rlim_t asLimit) {
   const fs::path outF = scratch / "stdout", errF = scratch / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (asLimit != 0) {
-      const struct rlimit lim{asLimit, asLimit};
-      setrlimit(RLIMIT_AS, &lim);
-    }
-    int in = open("/dev/null", O_RDONLY);
-    int o = open(outF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(errF.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> av{const_cast<char*>(KVEX_ENGINE_EXE)};
-    for (const auto& a : args) av.push_back(const_cast<char*>(a.c_str()));
-    av.push_back(nullptr);
-    execv(KVEX_ENGINE_EXE, av.data());
-    _exit(127);
-  }
+  const pid_t pid = SpawnIn(dir, KVEX_ENGINE_EXE, args, asLimit, outF, errF);
   Result r;
   int st = 0;
   for (int waited = 0;; ++waited) {
@@ -129,8 +108,8 @@ Result RunEngine(const fs::path& dir, const fs::path& scratch, const std::vector
   }
   r.crashed = WIFSIGNALED(st) && !r.hung;
   r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = Slurp(outF);
-  r.err = Slurp(errF);
+  r.out = ReadAll(outF);
+  r.err = ReadAll(errF);
   return r;
 }
 
@@ -204,7 +183,7 @@ void MakeInput(const fs::path& d, const std::string& name) {
       {"o.txt", [] { return std::string("alpha\ngamma\n"); }},
   };
   if (auto f = files.find(name); f != files.end()) {
-    if (!fs::exists(d / name)) Put(d / name, f->second());
+    if (!fs::exists(d / name)) WriteAll(d / name, f->second());
   } else if (name == "sub") {
     fs::create_directory(d / name);
   } else if (name == "fifo") {
@@ -348,11 +327,8 @@ void CheckListingLines(const std::string& s, bool deck) {
 class Hostile : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_hostile_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    root_ = real;
+    root_ = lsttest::MakeRealTempDir("/tmp/kvex_hostile_XXXXXX");
+    ASSERT_FALSE(root_.empty());
     fs::create_directory(root_ / "in");
     fs::create_directory(root_ / "scratch");
     for (const std::string& a : GetParam().args)
@@ -391,7 +367,7 @@ TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
     EXPECT_FALSE(listed);
   } else {
     ASSERT_TRUE(listed);
-    const std::string s = Slurp(in / "out.lst");
+    const std::string s = ReadAll(in / "out.lst");
     if (!c.listingHas.empty()) EXPECT_NE(s.find(c.listingHas), std::string::npos) << s.substr(0, 2000);
     const bool deck = std::find(c.args.begin(), c.args.end(), "revdel") != c.args.end();
     CheckListingLines(s, deck);

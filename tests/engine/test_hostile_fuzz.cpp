@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../fuzz/FuzzPaths.h"
+#include "listing_support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,8 @@ enum class Path { CmdLine, Reader, Run };
 // Feeds bytes through the path in a private directory; returns the broken
 // promise or "".
 std::string Feed(Path p, const std::string& bytes) {
-  char tmpl[] = "/tmp/kvex_fuzzcase_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return "cannot make a directory";
-  const std::string dir = tmpl;
+  const std::string dir = lsttest::MakeTempDir("/tmp/kvex_fuzzcase_XXXXXX");
+  if (dir.empty()) return "cannot make a directory";
   std::string broken;
   switch (p) {
     case Path::CmdLine: broken = kvexfuzz::CmdLinePath(bytes); break;

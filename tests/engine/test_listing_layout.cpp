@@ -23,17 +23,7 @@ std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {
   return b.substr(0, b.find_last_not_of(' ') + 1);
 }
 
-std::vector<std::string> Lines(const std::string& data) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < data.size()) {
-    size_t e = data.find("\r\n", at);
-    if (e == std::string::npos) e = data.size();
-    out.push_back(data.substr(at, e - at));
-    at = e + 2;
-  }
-  return out;
-}
+std::vector<std::string> Lines(const std::string& data) { return lsttest::SplitCrLf(data); }
 
 kvex::WkS* Line(kvex::FileBk& F, const char* text, long recNum) {
   kvex::WkS* W = F.Arena.NewWkS();

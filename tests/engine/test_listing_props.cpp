@@ -74,14 +74,7 @@ long Field(const std::string& l, size_t col) {
 
 Parsed Parse(const std::string& listing) {
   Parsed p;
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < listing.size()) {
-    size_t e = listing.find("\r\n", at);
-    if (e == std::string::npos) e = listing.size();
-    lines.push_back(listing.substr(at, e - at));
-    at = e + 2;
-  }
+  const std::vector<std::string> lines = lsttest::SplitCrLf(listing);
   bool body = false;
   int countLine = 0;
   for (const auto& l : lines) {

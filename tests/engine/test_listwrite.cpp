@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kvexeng.h"
+#include "listing_support.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ class ListWriteTest : public ::testing::Test {
   // Closes the listing and returns its bytes.
   std::string Bytes() {
     EXPECT_TRUE(R->M.OutFHdl.Close());
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return lsttest::ReadAll(path_);
   }
   void SetLine(const std::string& s) {
     std::memset(R->L.LineOut, ' ', kvex::LINEOUTLEN);

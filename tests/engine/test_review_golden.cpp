@@ -2,12 +2,12 @@
 // title lines were worked out by hand from the listing rules, compared byte
 // for byte with what the engine program writes.
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../tools/deck_check.h"
 #include "listing_support.h"
 
 namespace {
@@ -16,6 +16,8 @@ using lsttest::Expand;
 using lsttest::FirstDiff;
 using lsttest::ReadAll;
 using lsttest::Scratch;
+using lsttest::SplitCrLf;
+using lsttest::StampMay1997;
 using lsttest::WriteAll;
 
 const std::string DATA = std::string(KVEX_TEST_DATA) + "/review/";
@@ -72,14 +74,9 @@ TEST_P(ReviewGolden, MatchesHandDerivedListing) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReviewGolden, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The check value of the update deck: byte pairs, the first byte high, the
-// second sign-extended, a last odd byte sign-extended, modulo 65536.
+// The check value of the update deck, modulo 65536.
 unsigned CheckValue(unsigned acc, const std::string& b) {
-  std::size_t i = 0;
-  for (; i + 1 < b.size(); i += 2)
-    acc += (static_cast<unsigned char>(b[i]) << 8) + static_cast<unsigned>(static_cast<signed char>(b[i + 1]));
-  if (i < b.size()) acc += static_cast<unsigned>(static_cast<signed char>(b[i]));
-  return acc & 0xFFFFu;
+  return kvexdeck::CheckSum(static_cast<std::uint16_t>(acc), b);
 }
 
 // A title line as an update comment record: "./ * ", the first 75 characters
@@ -162,22 +159,10 @@ TEST(ReviewTitles, DateOnlyForShortPathsAndCutAt114) {
   const std::string o85 = makeDir(85, "old.txt");
   for (const std::string& rel : {n84, o85}) {
     WriteAll(s.Path(rel), "same\n");
-    std::tm tm{};
-    tm.tm_year = 97;
-    tm.tm_mon = 4;
-    tm.tm_mday = 29;
-    tm.tm_hour = 14;
-    tm.tm_min = 3;
-    tm.tm_isdst = -1;
-    utimbuf times{};
-    times.actime = times.modtime = std::mktime(&tm);
-    utime(s.Path(rel).c_str(), &times);
+    StampMay1997(s.Path(rel));
   }
   auto run = [&](const std::string& a, const std::string& b) {
-    const std::string cmd = "cd '" + s.Dir() + "' && '" KVEX_ENGINE_EXE "' " + a + " " + b +
-                            " ovsum ot=out.lst >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    (void)rc;
+    s.Engine(a + " " + b + " ovsum ot=out.lst");
     return ReadAll(s.Path("out.lst"));
   };
   const std::string got = run(n84, o85);
@@ -200,17 +185,7 @@ TEST(ReviewTitles, DateOnlyForShortPathsAndCutAt114) {
 // holds the same change lines in the same order under its block headers, the
 // overall summary has no body, and all four summaries agree but for the type.
 
-std::vector<std::string> Lines(const std::string& listing) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < listing.size()) {
-    std::size_t e = listing.find("\r\n", at);
-    if (e == std::string::npos) e = listing.size();
-    out.push_back(listing.substr(at, e - at));
-    at = e + 2;
-  }
-  return out;
-}
+std::vector<std::string> Lines(const std::string& listing) { return SplitCrLf(listing); }
 
 struct Split {
   std::vector<std::string> body, summary;

@@ -1,5 +1,6 @@
 // Support for the update-deck tests: a scratch directory, the engine and the
-// deck tool run in it, and the deck's check value.
+// deck tool run in it, and the deck's check value. File, directory and line
+// helpers come from listing_support.h; the check value is the deck tool's own.
 #pragma once
 
 #include <sys/wait.h>
@@ -12,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "../tools/deck_check.h"
+#include "listing_support.h"
+
 namespace updtest {
 
 // A directory under /tmp that lives as long as the object.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvexupd.XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) Path = tmpl;
+    Path = lsttest::MakeTempDir(
+        (std::filesystem::temp_directory_path() / "kvexupd.XXXXXX").string());
   }
   ~ScratchDir() {
     std::error_code ec;
@@ -31,14 +35,10 @@ class ScratchDir {
   std::string File(const std::string& name) const { return Path + "/" + name; }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream os(File(name), std::ios::binary | std::ios::trunc);
-    os << bytes;
+    lsttest::WriteAll(File(name), bytes);
   }
 
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& name) const { return lsttest::ReadAll(File(name)); }
 
   // Runs a shell command in the directory; returns its exit code (-1 when it
   // did not exit normally).
@@ -73,26 +73,10 @@ inline std::string Lines(const std::vector<std::string>& v, const char* eol = "\
 
 // The deck split into its CR LF lines.
 inline std::vector<std::string> DeckLines(const std::string& deck) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < deck.size()) {
-    std::size_t e = deck.find("\r\n", pos);
-    if (e == std::string::npos) e = deck.size();
-    out.push_back(deck.substr(pos, e - pos));
-    pos = e + 2;
-  }
-  return out;
+  return lsttest::SplitCrLf(deck);
 }
 
 // The deck's 16-bit check value over one line, added to acc.
-inline std::uint16_t CheckSum(std::uint16_t acc, const std::string& s) {
-  unsigned sum = acc;
-  std::size_t i = 0;
-  for (; i + 1 < s.size(); i += 2)
-    sum += (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) +
-           static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i + 1])));
-  if (i < s.size()) sum += static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i])));
-  return static_cast<std::uint16_t>(sum & 0xFFFFu);
-}
+using kvexdeck::CheckSum;
 
 }  // namespace updtest

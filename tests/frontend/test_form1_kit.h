@@ -129,6 +129,15 @@ inline QByteArray ReadFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Command blocks this process still holds open.
+inline int BlockDescriptors() {
+  int n = 0;
+  const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+  for (const QString& e : QDir("/proc/self/fd").entryList(all))
+    if (QFile::symLinkTarget("/proc/self/fd/" + e).contains("memfd:kvex-cmdblock")) ++n;
+  return n;
+}
+
 // A stand-in engine program "kvexeng" in Dir. It takes the command block
 // named by its "Adr=" argument, records the argument and the command line
 // it read (arg.txt, cmdline.txt), counts its runs (runs.txt), waits for a

@@ -6,6 +6,7 @@
 
 #include "test_form1_kit.h"
 
+using kit::BlockDescriptors;
 using kit::Click;
 using kit::Find;
 using kit::Text;
@@ -15,15 +16,6 @@ namespace {
 // What the engine leaves in the block once it has copied the command line.
 const QByteArray UNEXPECTED_ERROR =
     " Unexpected error has occurred.  Error condition may be better determined via the output file";
-
-// Command blocks this process still holds open.
-int BlockDescriptors() {
-  int n = 0;
-  const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
-  for (const QString& e : QDir("/proc/self/fd").entryList(all))
-    if (QFile::symLinkTarget("/proc/self/fd/" + e).contains("memfd:kvex-cmdblock")) ++n;
-  return n;
-}
 
 // A stand-in engine in Dir. With a file "die" in Dir it stops by SIGKILL:
 // when "die" holds "early" at once, with the command line still in the

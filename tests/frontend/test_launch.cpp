@@ -9,20 +9,14 @@
 #include "Unit3.h"
 #include "test_form1_kit.h"
 
+using kit::BlockDescriptors;
 using kit::Click;
 using kit::Find;
 using kit::Text;
 
 namespace {
 
-// Command blocks this process still holds open or mapped.
-int BlockDescriptors() {
-  int n = 0;
-  const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
-  for (const QString& e : QDir("/proc/self/fd").entryList(all))
-    if (QFile::symLinkTarget("/proc/self/fd/" + e).contains("memfd:kvex-cmdblock")) ++n;
-  return n;
-}
+// Command blocks this process still has mapped.
 bool BlockMapped() { return kit::ReadFile("/proc/self/maps").contains("kvex-cmdblock"); }
 
 QByteArray Lines(int n, const char* prefix = "line ") {

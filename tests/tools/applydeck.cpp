@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "deck_check.h"
+
 namespace {
 
 constexpr std::size_t MAXLINE = 1024;
@@ -42,17 +44,8 @@ struct Failure {
 
 [[noreturn]] void Fail(const std::string& msg) { throw Failure{msg}; }
 
-// The 16-bit check value of the update deck: bytes in pairs, the first as the
-// high byte, the second sign-extended; a last single byte sign-extended.
-std::uint16_t Check(std::uint16_t acc, const std::string& s) {
-  unsigned sum = acc;
-  std::size_t i = 0;
-  for (; i + 1 < s.size(); i += 2)
-    sum += (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) +
-           static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i + 1])));
-  if (i < s.size()) sum += static_cast<unsigned>(static_cast<int>(static_cast<signed char>(s[i])));
-  return static_cast<std::uint16_t>(sum & 0xFFFFu);
-}
+// The 16-bit check value of the update deck.
+std::uint16_t Check(std::uint16_t acc, const std::string& s) { return kvexdeck::CheckSum(acc, s); }
 
 std::optional<std::string> ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
