@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a
 # bounded time, starting from the committed seed corpus.
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     (default: 30 seconds, every target)
-# FUZZ_RUNS=N runs each target for N executions instead of a time.
+# FUZZ_RUNS=N runs each target for N executions instead of a time; FUZZ_SEED=N
+# picks the random seed (default 1, so that a CI run repeats itself).
 # A finding is written to build-fuzz/artifacts/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,7 @@ for t in "${TARGETS[@]}"; do
   limit=(-max_total_time="$SECONDS_EACH")
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
   echo "== $t"
-  if ! "build-fuzz/bin/$t" "${limit[@]}" -timeout=120 -rss_limit_mb=2048 -max_len=8192 \
+  if ! "build-fuzz/bin/$t" "${limit[@]}" -seed="${FUZZ_SEED:-1}" -timeout=120 -rss_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
       "$work" "fuzz/corpus/$name" 2>"build-fuzz/$name.log"; then
     status=1
