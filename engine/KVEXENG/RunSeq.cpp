@@ -111,6 +111,20 @@ void ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
 
 // True when a section that turns out to hold no difference needs none of its
 // line records: its lines only count as matches and no listing shows them.
+// Marks the last record of each list as its end record and gives the end
+// records and High the values the matcher and the listing expect.
+void MarkEndRecords(Run& R) {
+  FileBk& N = R.NFB;
+  FileBk& O = R.OFB;
+  R.NWkSP->WkSEnd = R.NWkSP->WkSBar = true;
+  R.OWkSP->WkSEnd = R.OWkSP->WkSBar = true;
+  R.NWkSP->MchIdx = O.WkSNum;
+  R.OWkSP->MchIdx = N.WkSNum;
+  R.OWkSP->HChain = O.WkSNum;
+  N.High = static_cast<std::int16_t>(N.WkSNum - 2);
+  O.High = static_cast<std::int16_t>(O.WkSNum - 2);
+}
+
 bool SkimAllowed(const MS& M) {
   return !M.MisMtch && (M.NoListL || !(M.LongL || M.CntlL || M.DpOpts));
 }
@@ -161,13 +175,7 @@ bool SkimPass(Run& R) {
   if (nCount != oCount) return false;
   EndSkimmed(N, R.NWkSP, nCount);
   EndSkimmed(O, R.OWkSP, oCount);
-  R.NWkSP->WkSEnd = R.NWkSP->WkSBar = true;
-  R.OWkSP->WkSEnd = R.OWkSP->WkSBar = true;
-  R.NWkSP->MchIdx = O.WkSNum;
-  R.OWkSP->MchIdx = N.WkSNum;
-  R.OWkSP->HChain = O.WkSNum;
-  N.High = static_cast<std::int16_t>(N.WkSNum - 2);
-  O.High = static_cast<std::int16_t>(O.WkSNum - 2);
+  MarkEndRecords(R);
   if (N.EndF && O.EndF) R.M.SeqCompF = true;
   return true;
 }
@@ -298,13 +306,7 @@ void ReadPass(Run& R) {
   // A file already at its end when positioned still gets its end record.
   if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);
   if (R.OWkSP == nullptr) AppendWkS(O, R.OWkSP);
-  R.NWkSP->WkSEnd = R.NWkSP->WkSBar = true;
-  R.OWkSP->WkSEnd = R.OWkSP->WkSBar = true;
-  R.NWkSP->MchIdx = O.WkSNum;
-  R.OWkSP->MchIdx = N.WkSNum;
-  R.OWkSP->HChain = O.WkSNum;
-  N.High = static_cast<std::int16_t>(N.WkSNum - 2);
-  O.High = static_cast<std::int16_t>(O.WkSNum - 2);
+  MarkEndRecords(R);
   if (N.WkSNum != O.WkSNum) M.MisMtch = true;
   if (N.EndF && O.EndF) M.SeqCompF = true;
 }
