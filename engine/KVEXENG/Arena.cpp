@@ -1,5 +1,6 @@
 #include "Arena.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "kvexeng.h"
@@ -35,55 +36,78 @@ constexpr std::size_t GRAIN = 1;
 #endif
 }  // namespace
 
-void* SectionArena::Take(std::size_t n, std::size_t align) {
+void* SectionArena::Pool::Take(std::size_t n, std::size_t align) {
   if (align < GRAIN) align = GRAIN;
-  while (cur_ < blocks_.size()) {
-    std::size_t at = (used_ + align - 1) & ~(align - 1);
-    if (at + n + FENCE <= blocks_[cur_].size) {
-      used_ = at + n + FENCE;
-      KVEX_UNPOISON(blocks_[cur_].mem.get() + at, n);
-      return blocks_[cur_].mem.get() + at;
+  if (at_ != nullptr) {
+    const auto p = reinterpret_cast<std::uintptr_t>(at_);
+    auto* piece = reinterpret_cast<unsigned char*>((p + align - 1) & ~(align - 1));
+    if (piece <= end_ && static_cast<std::size_t>(end_ - piece) >= n + FENCE) {
+      at_ = piece + n + FENCE;
+      KVEX_UNPOISON(piece, n);
+      return piece;
     }
-    ++cur_;  // the rest of this block stays unused until the next section
-    used_ = 0;
   }
-  std::size_t size = n + FENCE > BLOCK ? n + FENCE : BLOCK;
-  Block b;
-  b.mem.reset(new unsigned char[size]);  // throws std::bad_alloc when memory is short
-  b.size = size;
-  KVEX_POISON(b.mem.get(), size);
-  blocks_.push_back(std::move(b));
-  cur_ = blocks_.size() - 1;
-  used_ = n + FENCE;
-  KVEX_UNPOISON(blocks_[cur_].mem.get(), n);
-  return blocks_[cur_].mem.get();
+  return TakeSlow(n, align);
+}
+
+void* SectionArena::Pool::TakeSlow(std::size_t n, std::size_t align) {
+  // The rest of the current block stays unused until the next section; the
+  // next block that is large enough takes the piece (blocks start aligned
+  // for any record).
+  std::size_t next = at_ == nullptr ? 0 : cur_ + 1;
+  while (next < blocks_.size() && blocks_[next].size < n + FENCE) ++next;
+  if (next >= blocks_.size()) {
+    std::size_t size = n + FENCE > BLOCK ? n + FENCE : BLOCK;
+    Block b;
+    b.mem.reset(new unsigned char[size]);  // throws std::bad_alloc when memory is short
+    b.size = size;
+    KVEX_POISON(b.mem.get(), size);
+    blocks_.push_back(std::move(b));
+    next = blocks_.size() - 1;
+  }
+  cur_ = next;
+  unsigned char* piece = blocks_[cur_].mem.get();
+  (void)align;  // new[] memory is aligned for every type a piece holds
+  at_ = piece + n + FENCE;
+  end_ = piece + blocks_[cur_].size;
+  KVEX_UNPOISON(piece, n);
+  return piece;
+}
+
+void SectionArena::Pool::Release() {
+  at_ = end_ = nullptr;
+  cur_ = 0;
+  for (auto& b : blocks_) KVEX_POISON(b.mem.get(), b.size);
 }
 
 WkS* SectionArena::NewWkS() {
-  void* p = Take(sizeof(WkS), alignof(WkS));
+  void* p = records_.Take(sizeof(WkS), alignof(WkS));
   return new (p) WkS();  // WkS is trivially destructible: nothing to run on release
 }
 
 char* SectionArena::NewText(std::size_t n) {
-  char* p = static_cast<char*>(Take(n ? n : 1, 2));
+  char* p = static_cast<char*>(texts_.Take(n ? n : 1, 2));
   std::memset(p, 0, n ? n : 1);
   return p;
 }
 
 char* SectionArena::CopyText(const char* src, std::size_t len, std::size_t n) {
   if (len > n) len = n;
-  char* p = static_cast<char*>(Take(n ? n : 1, 2));
+  char* p = static_cast<char*>(texts_.Take(n ? n : 1, 2));
   if (len > 0) std::memcpy(p, src, len);
   std::memset(p + len, 0, (n ? n : 1) - len);
   return p;
 }
 
+char* SectionArena::RawText(std::size_t n) {
+  return static_cast<char*>(texts_.Take(n ? n : 1, 2));
+}
+
 void SectionArena::Release() {
   // The blocks are kept for the next section, so a run's memory is bounded by
   // its largest section and steady-state reading allocates nothing.
-  cur_ = 0;
-  used_ = 0;
-  for (auto& b : blocks_) KVEX_POISON(b.mem.get(), b.size);
+  records_.Release();
+  texts_.Release();
 }
 
 }  // namespace kvex

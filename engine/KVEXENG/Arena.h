@@ -1,6 +1,10 @@
 // The memory of one section: line records and text buffers come from a few
 // large blocks that are released together when the section ends, so reading
 // a section allocates once per block rather than once per line.
+//
+// Records and texts are kept in blocks of their own: the matcher and the
+// listing walk the records many times, and records packed together share
+// cache lines instead of being spread among the texts.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +31,8 @@ class SectionArena {
   // A text buffer of n bytes holding the len <= n bytes at src, the rest
   // zero-filled, valid until Release().
   char* CopyText(const char* src, std::size_t len, std::size_t n);
+  // An uninitialised text buffer of n bytes, valid until Release().
+  char* RawText(std::size_t n);
   // Releases every record and text of the section; the blocks are reused.
   void Release();
 
@@ -36,10 +42,22 @@ class SectionArena {
     std::unique_ptr<unsigned char[]> mem;
     std::size_t size = 0;
   };
-  void* Take(std::size_t n, std::size_t align);
-  std::vector<Block> blocks_;
-  std::size_t cur_ = 0;   // block being filled
-  std::size_t used_ = 0;  // bytes used in that block
+  // Blocks handed out front to back; a piece that does not fit in the
+  // current block starts the next one.
+  class Pool {
+   public:
+    void* Take(std::size_t n, std::size_t align);
+    void Release();
+
+   private:
+    void* TakeSlow(std::size_t n, std::size_t align);
+    std::vector<Block> blocks_;
+    unsigned char* at_ = nullptr;   // next free byte of the current block
+    unsigned char* end_ = nullptr;  // end of the current block
+    std::size_t cur_ = 0;           // index of the current block
+  };
+  Pool records_;
+  Pool texts_;
 };
 
 }  // namespace kvex

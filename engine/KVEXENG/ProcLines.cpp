@@ -45,11 +45,19 @@ PrepCount PrepFile(Run& R, FileBk& F) {
   PrepCount C;
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
-    // The listing shows the text as read; this copy saves it reading the
-    // section from the file again.
+    // The listing shows the text as read; keeping it saves reading the
+    // section from the file again. Without filters, which blank parts of the
+    // text in place, the buffer as read is kept and the compressed text goes
+    // to a buffer of its own.
+    char* compressTo = nullptr;
     if (!M.NoListL && W->LchP != nullptr) {
       const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
-      W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
+      if (M.DpOpts) {
+        W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
+      } else {
+        W->RawP = W->LchP;
+        compressTo = F.Arena.RawText(2 * ((len + 3) / 2));
+      }
       W->RawLen = W->UCLnLen;
     }
     if (M.DpOpts) ProcDpLines(R, &F, W);
@@ -64,8 +72,14 @@ PrepCount PrepFile(Run& R, FileBk& F) {
       W->HashVal = 0;
       continue;
     }
-    if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
-    W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
+    if (compressTo != nullptr) {
+      W->CLnLen = CmpressApart(W->LchP, compressTo, W->UCLnLen);
+      W->LchP = compressTo;
+      if (M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
+    } else {
+      if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
+      W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
+    }
     W->HashVal = LineHash(W->LchP, W->CLnLen);
   }
   return C;
@@ -162,6 +176,12 @@ __attribute__((target("ssse3,popcnt"))) int PackStretches(const char* Src, char*
   }
   return i;
 }
+
+// True when the processor has the byte shuffle and the bit count.
+bool HasShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -176,8 +196,7 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
   // Sixteen characters at a time through a byte shuffle when the processor
   // has one: packed into a buffer of its own, so that the shuffle's spare
   // bytes never reach DestP, then copied.
-  if (ULnLen >= 16 && ULnLen <= MAXLINE && __builtin_cpu_supports("ssse3") &&
-      __builtin_cpu_supports("popcnt")) {
+  if (ULnLen >= 16 && ULnLen <= MAXLINE && HasShuffle()) {
     char packed[MAXLINE + 8];
     int j = 0;
     i = PackStretches(SrcP, packed, ULnLen, j);
@@ -188,6 +207,27 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
   }
 #endif
   i = CmpressTail(SrcP, DestP, 0, 0, ULnLen);
+  if (i & 1) DestP[i++] = '\0';
+  return static_cast<std::int16_t>(i / 2);
+}
+
+// Cmpress into a buffer apart from SrcP. The packing writes each stretch's
+// eight-byte halves no further than the end of the stretch it read, so
+// nothing lands past ULnLen and the pad.
+std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen) {
+  int i = 0;
+  int j = 0;
+#ifdef KVEX_CMPRESS_SHUFFLE
+  if (ULnLen >= 16 && ULnLen <= MAXLINE && HasShuffle()) i = PackStretches(SrcP, DestP, ULnLen, j);
+#endif
+  // The rest a character at a time, each stored where the next kept one
+  // goes: a blank is overwritten by what follows it or left past the end
+  // of the text (the buffer is the caller's own, so nothing there matters).
+  for (; j < ULnLen; ++j) {
+    const char c = SrcP[j];
+    DestP[i] = c;
+    i += c != BLKCHAR;
+  }
   if (i & 1) DestP[i++] = '\0';
   return static_cast<std::int16_t>(i / 2);
 }

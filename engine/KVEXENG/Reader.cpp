@@ -272,6 +272,90 @@ bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Befor
 
 namespace {
 
+// Notes where F's next line starts when it is the first delivery of that line.
+inline void NoteMark(FileBk* F) {
+  if (F->MRdRecNum >= F->MarkBase &&
+      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
+      F->Marks.size() < MAXMARKS)
+    F->Marks.push_back(F->FilePos - F->FRdSz);
+}
+
+// The first index from at on, below lim, where p holds a byte the reader
+// takes one by one (line end, end-of-file character, tab to expand) or where
+// p and q differ; lim when there is none.
+std::size_t NextStop(const unsigned char* p, const unsigned char* q, std::size_t at,
+                     std::size_t lim, bool expandTabs) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(LFCHAR);
+  const __m128i cr = _mm_set1_epi8(CRCHAR);
+  const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+  const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
+  for (; at + 16 <= lim; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(x, y));
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(special)) |
+                          (~static_cast<unsigned>(same) & 0xFFFFu);
+    if (stop != 0) return at + static_cast<std::size_t>(std::countr_zero(stop));
+  }
+#endif
+  for (; at < lim; ++at)
+    if (p[at] != q[at] || IsSpecial(p[at], expandTabs)) return at;
+  return lim;
+}
+
+}  // namespace
+
+// The lines taken are those MRead delivers from bytes alone: shorter than
+// the cut, ended by LF, CR LF or a lone CR, with the bytes up to and
+// including the one after the line end present and equal in both buffers
+// and that byte no end-of-file character (the conditions under which
+// MReadSame would take O's line from N's). No read happens, so a buffer
+// that runs out ends the run.
+int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
+  if (maxLines <= 0 || M.RdPEof || N->EndF || O->EndF || N->RdErr != 0 || O->RdErr != 0)
+    return 0;
+  const bool expandTabs = M.XTabChar && M.XTabVal > 0;
+  const unsigned char* p = N->Buf1.data() + N->CurOfs;
+  const unsigned char* q = O->Buf1.data() + O->CurOfs;
+  const std::size_t avail = std::min(N->FRdSz, O->FRdSz);
+  std::size_t at = 0;
+  int count = 0;
+  while (count < maxLines) {
+    const std::size_t e = NextStop(p, q, at, std::min(avail, at + MAXLINE), expandTabs);
+    if (e >= avail || e - at >= static_cast<std::size_t>(MAXLINE) || p[e] != q[e]) break;
+    std::size_t next;  // the byte after the line end
+    if (p[e] == static_cast<unsigned char>(LFCHAR)) {
+      next = e + 1;
+    } else if (p[e] == static_cast<unsigned char>(CRCHAR)) {
+      if (e + 1 >= avail || p[e + 1] != q[e + 1]) break;
+      next = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
+    } else {
+      break;  // an end-of-file character or a tab to expand
+    }
+    if (next >= avail || p[next] != q[next] || p[next] == static_cast<unsigned char>(EOFCHAR))
+      break;
+    const auto took = static_cast<std::uint16_t>(next - at);
+    const auto len = static_cast<std::int16_t>(e == at ? 1 : e - at);  // an empty line is one blank
+    for (FileBk* F : {N, O}) {
+      NoteMark(F);
+      F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
+      F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
+      if (len > F->MaxLnLen) F->MaxLnLen = len;
+      F->MRdLnLen = len;
+      ++F->MRdRecNum;
+    }
+    at = next;
+    ++count;
+  }
+  return count;
+}
+
+namespace {
+
 // Positions one file so that its next read delivers line FStNum + 1: at the
 // line's mark when it has one, else from the last mark before it (or the
 // start of the file) by reading the lines in between. Marks before the target

@@ -153,6 +153,14 @@ bool SkimPass(Run& R) {
   int nCount = 0;
   int oCount = 0;
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    // Plain lines on equal bytes go a buffer at a time; the read past the
+    // section's last line and every other line take the steps below.
+    if (const int k = MReadSameRun(R.M, &N, &O, MAXRDLNS - n); k > 0) {
+      nCount += k;
+      oCount += k;
+      n += k - 1;
+      continue;
+    }
     const ReadSpot before = SpotOf(N);
     const bool newRead = !N.EndF;
     if (newRead) {

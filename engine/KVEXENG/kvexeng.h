@@ -247,10 +247,18 @@ struct ReadSpot {
 };
 inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
 bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
+// Delivers up to maxLines lines from N and O at once while both read buffers
+// hold the same bytes, leaving both readers exactly as MRead would (RdBufP
+// aside); returns how many. Lines that need any rule beyond a plain line end
+// are left to MRead.
+int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
 
 // Line preparation and don't-process filters (KVEXENG).
 void ProcLines(Run& R);
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
+// Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) bytes, without
+// the bounce through a buffer of its own that compressing in place needs.
+std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 // Blanks W's text from W->CmtOfs to the end of the line when W carries a

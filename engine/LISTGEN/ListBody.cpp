@@ -104,7 +104,41 @@ int FormatFast(char* buf, const char* fmt, long value) {
 
 }  // namespace
 
+namespace {
+
+// "00" to "99", for two digits at a time.
+constexpr char DIGITPAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A line number below 10000000 in the layout "%05ld  " with its terminator,
+// written straight into the line: the case of nearly every listed line.
+bool PutNumFast(char* line, int col, const char* fmt, long value) {
+  constexpr long FASTLIMIT = 10000000;  // seven digits at most
+  if (value < 0 || value >= FASTLIMIT || col < 0) return false;
+  if (fmt != NUMFMT && std::strcmp(fmt, NUMFMT) != 0) return false;
+  auto v = static_cast<unsigned>(value);
+  const int digits = v < 100000 ? 5 : v < 1000000 ? 6 : 7;
+  if (col + digits + 3 > LINEOUTLEN) return false;  // two blanks and the terminator
+  char* d = line + col;
+  int k = digits;
+  while (k >= 2) {
+    std::memcpy(d + k - 2, DIGITPAIRS + 2 * (v % 100), 2);
+    v /= 100;
+    k -= 2;
+  }
+  if (k == 1) d[0] = static_cast<char>('0' + v);
+  d[digits] = ' ';
+  d[digits + 1] = ' ';
+  d[digits + 2] = '\0';
+  return true;
+}
+
+}  // namespace
+
 void PutFmt(char* line, int col, const char* fmt, long value) {
+  if (PutNumFast(line, col, fmt, value)) return;
   char buf[40];
   int n = FormatFast(buf, fmt, value);
   if (n < 0) n = std::snprintf(buf, sizeof buf, fmt, value);

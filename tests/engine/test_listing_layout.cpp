@@ -3,6 +3,8 @@
 // field and that field's own text, written after it, overwrites it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,21 +116,25 @@ TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
 // The listing body's number fields are formatted by hand; every value, of
 // any width and sign, comes out as printf would print it, terminator included.
 TEST(ListingNumberFields, AsPrintfWouldPrintThem) {
-  const long values[] = {0, 7, 42, 9999, 10000, 99999, 100000, 1234567, 2147483647L,
-                         4294967296L + 5, -1, -42, -100000};
+  const long values[] = {0, 7, 42, 9999, 10000, 99999, 100000, 999999, 1000000, 1234567,
+                         9999999, 10000000, 2147483647L, 4294967296L + 5, -1, -42, -100000};
   for (const char* fmt : {"%05ld  ", "%-d"}) {
     for (long v : values) {
-      char got[kvex::LINEOUTLEN], want[kvex::LINEOUTLEN];
-      std::memset(got, 'x', sizeof got);
-      std::memset(want, 'x', sizeof want);
-      kvex::PutFmt(got, 10, fmt, v);
-      char buf[40];
-      const int n = std::strcmp(fmt, "%-d") == 0
-                        ? std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v))
-                        : std::snprintf(buf, sizeof buf, fmt, v);
-      std::memcpy(want + 10, buf, static_cast<std::size_t>(n) + 1);
-      EXPECT_EQ(std::string(got, sizeof got), std::string(want, sizeof want))
-          << fmt << " " << v;
+      // Near the end of the line the result is cut, terminator first.
+      for (int col : {10, 106, 122, 124, 125, 131}) {
+        char got[kvex::LINEOUTLEN], want[kvex::LINEOUTLEN];
+        std::memset(got, 'x', sizeof got);
+        std::memset(want, 'x', sizeof want);
+        kvex::PutFmt(got, col, fmt, v);
+        char buf[40];
+        const int n = std::strcmp(fmt, "%-d") == 0
+                          ? std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v))
+                          : std::snprintf(buf, sizeof buf, fmt, v);
+        const int fit = std::min(n + 1, kvex::LINEOUTLEN - col);
+        std::memcpy(want + col, buf, static_cast<std::size_t>(fit));
+        EXPECT_EQ(std::string(got, sizeof got), std::string(want, sizeof want))
+            << fmt << " " << v << " at " << col;
+      }
     }
   }
 }

@@ -74,6 +74,29 @@ TEST_P(CmpressTest, RemovesBlanksPadsAndHashes) {
   EXPECT_EQ(kvex::LineHash(buf.data(), n), c.hash);
 }
 
+// Compressing into a buffer apart gives what compressing in place gives, for
+// lines of every length the byte shuffle handles in stretches, and writes
+// nothing past the even size of the text.
+TEST(CmpressApart, SameAsInPlaceAndStaysInItsBuffer) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int len = 0; len <= kvex::MAXLINE; len += len < 70 ? 1 : 37) {
+    for (int blankEvery : {1, 2, 3, 7, 1000}) {
+      std::string text(static_cast<std::size_t>(len), 'a');
+      for (auto& ch : text)
+        ch = next() % static_cast<unsigned>(blankEvery) == 0 ? ' ' : static_cast<char>('!' + next() % 90);
+      std::string inPlace = text + std::string(2, 'Z');
+      const int words = kvex::Cmpress(inPlace.data(), inPlace.data(), len);
+      const std::size_t room = 2 * ((static_cast<std::size_t>(len) + 3) / 2);
+      std::string apart(room + 16, 'G');
+      ASSERT_EQ(kvex::CmpressApart(text.data(), apart.data(), len), words) << len;
+      EXPECT_EQ(apart.substr(0, 2 * static_cast<std::size_t>(words)),
+                inPlace.substr(0, 2 * static_cast<std::size_t>(words)));
+      EXPECT_EQ(apart.substr(room), std::string(16, 'G')) << len;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CmpressTest,
                          ::testing::Values(CmpressCase{"ab", "ab", 1, 25185},
                                            CmpressCase{"abc", "abc\0", 2, 25284},

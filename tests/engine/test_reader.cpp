@@ -219,6 +219,82 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
   }
 }
 
+// Reads newBytes and oldBytes with runs of equal lines (at most longest at a
+// time, one line on its own wherever no run is taken) and, beside them, line
+// by line; both readers must stand exactly as their line-by-line twins after
+// every step. Returns the lines taken in runs.
+int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldBytes, bool ieof,
+                         int xtab, int longest) {
+  auto temp = [](const std::string& bytes) {
+    char tmpl[] = "/tmp/kvex_rd3_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    return std::string(tmpl);
+  };
+  const std::string newPath = temp(newBytes), oldPath = temp(oldBytes);
+  auto R = std::make_unique<kvex::Run>();
+  R->M.RdPEof = ieof;
+  R->M.XTabChar = xtab >= 0;
+  R->M.XTabVal = static_cast<std::int16_t>(xtab > 0 ? xtab : 0);
+  kvex::FileBk& N = R->NFB;
+  kvex::FileBk& O = R->OFB;
+  kvex::FileBk RefN, RefO;
+  EXPECT_TRUE(N.FHdl.Open(newPath) && RefN.FHdl.Open(newPath));
+  EXPECT_TRUE(O.FHdl.Open(oldPath) && RefO.FHdl.Open(oldPath));
+  std::remove(newPath.c_str());
+  std::remove(oldPath.c_str());
+  kvex::MOpen(*R, &N, &O);
+  kvex::MOpen(*R, &RefN, &RefO);
+  int taken = 0;
+  for (int guard = 0; guard < 4000 && !(N.EndF && O.EndF); ++guard) {
+    int k = kvex::MReadSameRun(R->M, &N, &O, longest);
+    EXPECT_LE(k, longest);
+    taken += k;
+    if (k == 0) {
+      kvex::MRead(R->M, &N);
+      kvex::MRead(R->M, &O);
+      k = 1;
+    }
+    for (int i = 0; i < k; ++i) {
+      kvex::MRead(R->M, &RefN);
+      kvex::MRead(R->M, &RefO);
+    }
+    for (auto [F, Ref] : {std::pair{&N, &RefN}, std::pair{&O, &RefO}}) {
+      EXPECT_EQ(F->EndF, Ref->EndF) << "line " << Ref->MRdRecNum;
+      EXPECT_EQ(F->MRdRecNum, Ref->MRdRecNum);
+      EXPECT_EQ(F->MRdLnLen, Ref->MRdLnLen) << "line " << Ref->MRdRecNum;
+      EXPECT_EQ(F->MaxLnLen, Ref->MaxLnLen) << "line " << Ref->MRdRecNum;
+      EXPECT_EQ(F->EarlyEof, Ref->EarlyEof);
+      EXPECT_EQ(F->FilePos - F->FRdSz, Ref->FilePos - Ref->FRdSz) << "line " << Ref->MRdRecNum;
+      EXPECT_EQ(F->Marks, Ref->Marks);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  return taken;
+}
+
+// Lines taken from both files at once while their buffers hold equal bytes
+// leave both readers exactly as reading each line on its own does, around
+// read-block boundaries, whether the other file is the same, ends its lines
+// differently, or differs in one byte somewhere.
+TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
+  const ReadCase& c = GetParam();
+  const std::string content = Filler(c.fillTo, nullptr) + c.tail;
+  std::string crlf;
+  for (char ch : content) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  std::string changed = content;
+  if (!changed.empty()) changed[changed.size() / 2] = changed[changed.size() / 2] == 'Q' ? 'R' : 'Q';
+  const std::pair<const std::string*, const std::string*> pairs[] = {
+      {&content, &content}, {&content, &crlf}, {&crlf, &crlf}, {&content, &changed}};
+  for (auto [n, o] : pairs)
+    for (int longest : {1, 7, kvex::MAXRDLNS}) {
+      const int taken = RunMatchesLineByLine(*n, *o, c.ieof, c.xtab, longest);
+      if (n == o && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReadCase>& i) {
                            std::string n;
@@ -226,6 +302,36 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n;
                          });
+
+// The same through lines that each set a new longest length, every kind of
+// line end, empty lines, tabs, an end-of-file character and a difference.
+TEST(ReaderRuns, RunOfEqualLinesMatchesLineByLine) {
+  std::string growing, growingCrLf;
+  for (int n = 1; n <= 60; ++n) {
+    growing += std::string(static_cast<std::size_t>(n), 'g') + "\n";
+    growingCrLf += std::string(static_cast<std::size_t>(n), 'g') + "\r\n";
+  }
+  struct RunCase {
+    std::string newBytes, oldBytes;
+    int xtab;
+  } cases[] = {
+      {growing, growing, -1},
+      {growingCrLf, growingCrLf, -1},
+      {"a\rbb\rccc\r\rd\r\ne\n\nf\n", "a\rbb\rccc\r\rd\r\ne\n\nf\n", -1},
+      {"a\tb\nc\td\nlonger line\n", "a\tb\nc\td\nlonger line\n", 4},
+      {"a\tb\nc\td\nlonger line\n", "a\tb\nc\td\nlonger line\n", -1},
+      {"ab\ncd\n\x1a" "ef\ngh\n", "ab\ncd\n\x1a" "ef\ngh\n", -1},
+      {growing + "x\n" + growing, growing + "y\n" + growing, -1},
+      {growing + "same\n", growing + "same\r\n", -1},
+      {std::string(1023, 'm') + "\n" + std::string(1025, 'm') + "\n" + growing,
+       std::string(1023, 'm') + "\n" + std::string(1025, 'm') + "\n" + growing, -1},
+  };
+  for (const RunCase& c : cases)
+    for (int longest : {1, 3, kvex::MAXRDLNS}) {
+      SCOPED_TRACE(c.newBytes.substr(0, 20));
+      RunMatchesLineByLine(c.newBytes, c.oldBytes, false, c.xtab, longest);
+    }
+}
 
 TEST(ReaderErrors, AFailedReadEndsTheFileAndIsRemembered) {
   // Reading the start of this process's own memory image fails with EIO.
