@@ -122,6 +122,8 @@ void WindowScan(MchState& G) {
 // for a section's old lines (at most half full) so that filling it allocates
 // nothing per line. An empty slot holds -1; a slot holds the old index most
 // recently stored for its text, whose record gives the text to compare.
+// Indexes fit in 16 bits, which keeps a section's table in the first-level
+// cache.
 class TextTable {
  public:
   explicit TextTable(int lines) {
@@ -133,10 +135,10 @@ class TextTable {
 
   // The slot of w's text: the index stored for an equal text, or a free
   // slot (-1) where the caller may store one.
-  int& Slot(WkS** R, const WkS* w) {
+  std::int16_t& Slot(WkS** R, const WkS* w) {
     std::size_t at = HashText(w) & mask_;
     for (;;) {
-      int& s = slots_[at];
+      std::int16_t& s = slots_[at];
       if (s < 0 || SameText(R[s], w)) return s;
       at = (at + 1) & mask_;
     }
@@ -167,8 +169,21 @@ class TextTable {
       h ^= h >> 29;
     }
     if (k < n) {
+      // The last two, four or six bytes (the length is even), in loads of
+      // fixed size that stay in registers.
       std::uint64_t x = 0;
-      std::memcpy(&x, p + k, n - k);
+      std::size_t r = k;
+      if (n - r >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p + r, sizeof w);
+        x = w;
+        r += 4;
+      }
+      if (n - r >= 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p + r, sizeof w);
+        x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
+      }
       h = (h ^ x) * 0xFF51AFD7ED558CCDull;
     }
     h ^= h >> 32;
@@ -177,7 +192,7 @@ class TextTable {
     return static_cast<std::size_t>(h);
   }
 
-  std::vector<int> slots_;
+  std::vector<std::int16_t> slots_;
   std::size_t mask_ = 0;
 };
 
@@ -213,9 +228,9 @@ void BuildChains(MchState& G, bool skipMatched) {
     r->HChain = NOTSETUP;
     G.HTbl[b] = static_cast<std::uint16_t>(j);
     if (r->LchP == nullptr) continue;
-    int& slot = first.Slot(R, r);
+    std::int16_t& slot = first.Slot(R, r);
     if (slot >= 0) nextSame[static_cast<std::size_t>(j)] = slot;
-    slot = j;
+    slot = static_cast<std::int16_t>(j);
   }
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];

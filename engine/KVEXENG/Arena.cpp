@@ -74,6 +74,21 @@ void* SectionArena::Pool::TakeSlow(std::size_t n, std::size_t align) {
   return piece;
 }
 
+void* SectionArena::Pool::Reserve(std::size_t n, std::size_t align) {
+  // The piece is taken whole and its tail given back by Commit.
+  unsigned char* piece = static_cast<unsigned char*>(Take(n, align));
+  at_ = piece;
+  reserved_ = n;
+  return piece;
+}
+
+void SectionArena::Pool::Commit(std::size_t used) {
+  if (used > reserved_) used = reserved_;
+  KVEX_POISON(at_ + used, reserved_ - used);
+  at_ += used + FENCE;
+  reserved_ = 0;
+}
+
 void SectionArena::Pool::Release() {
   at_ = end_ = nullptr;
   cur_ = 0;
@@ -98,6 +113,12 @@ char* SectionArena::CopyText(const char* src, std::size_t len, std::size_t n) {
   std::memset(p + len, 0, (n ? n : 1) - len);
   return p;
 }
+
+char* SectionArena::Reserve(std::size_t n) {
+  return static_cast<char*>(texts_.Reserve(n ? n : 1, 2));
+}
+
+void SectionArena::Commit(std::size_t used) { texts_.Commit(used ? used : 1); }
 
 char* SectionArena::RawText(std::size_t n) {
   return static_cast<char*>(texts_.Take(n ? n : 1, 2));

@@ -33,6 +33,12 @@ class SectionArena {
   char* CopyText(const char* src, std::size_t len, std::size_t n);
   // An uninitialised text buffer of n bytes, valid until Release().
   char* RawText(std::size_t n);
+  // Room for a text of at most n bytes whose size is known only once it is
+  // written: Reserve gives the room, Commit(used <= n) keeps its first used
+  // bytes as a text buffer (valid until Release()) and gives back the rest.
+  // Nothing else may be taken from the arena in between.
+  char* Reserve(std::size_t n);
+  void Commit(std::size_t used);
   // Releases every record and text of the section; the blocks are reused.
   void Release();
 
@@ -47,6 +53,8 @@ class SectionArena {
   class Pool {
    public:
     void* Take(std::size_t n, std::size_t align);
+    void* Reserve(std::size_t n, std::size_t align);
+    void Commit(std::size_t used);
     void Release();
 
    private:
@@ -55,6 +63,7 @@ class SectionArena {
     unsigned char* at_ = nullptr;   // next free byte of the current block
     unsigned char* end_ = nullptr;  // end of the current block
     std::size_t cur_ = 0;           // index of the current block
+    std::size_t reserved_ = 0;      // bytes of the open reservation at at_
   };
   Pool records_;
   Pool texts_;

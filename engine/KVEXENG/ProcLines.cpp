@@ -56,7 +56,7 @@ PrepCount PrepFile(Run& R, FileBk& F) {
         W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
       } else {
         W->RawP = W->LchP;
-        compressTo = F.Arena.RawText(2 * ((len + 3) / 2));
+        compressTo = F.Arena.RawText(2 * ((len + 3) / 2) + CMPRESSSPARE);
       }
       W->RawLen = W->UCLnLen;
     }
@@ -177,6 +177,29 @@ __attribute__((target("ssse3,popcnt"))) int PackStretches(const char* Src, char*
   return i;
 }
 
+// The non-blanks of Src[j..n), n >= 16 and n - j < 16, appended to Out at i
+// (which has room for i + 16 bytes); returns the new i. The stretch read is
+// the line's last sixteen characters, with those before j masked out, so
+// nothing past the line is read.
+__attribute__((target("ssse3,popcnt"))) int PackLastWindow(const char* Src, char* Out, int i,
+                                                           int j, int n) {
+  if (j >= n) return i;
+  const __m128i blank = _mm_set1_epi8(BLKCHAR);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + n - 16));
+  const unsigned seen = (1u << (16 - (n - j))) - 1u;  // characters already packed
+  const unsigned keep =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))) & 0xFFFFu & ~seen;
+  const unsigned lo = keep & 0xFFu;
+  const unsigned hi = keep >> 8;
+  const __m128i selLo = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[lo]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_shuffle_epi8(x, selLo));
+  i += _mm_popcnt_u32(lo);
+  const __m128i selHi = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[hi]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i),
+                   _mm_shuffle_epi8(_mm_srli_si128(x, 8), selHi));
+  return i + _mm_popcnt_u32(hi);
+}
+
 // True when the processor has the byte shuffle and the bit count.
 bool HasShuffle() {
   static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
@@ -211,14 +234,17 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen) {
   return static_cast<std::int16_t>(i / 2);
 }
 
-// Cmpress into a buffer apart from SrcP. The packing writes each stretch's
-// eight-byte halves no further than the end of the stretch it read, so
-// nothing lands past ULnLen and the pad.
+// Cmpress into a buffer apart from SrcP, with CMPRESSSPARE bytes to spare
+// past the text's even size for the eight-byte stores of the packing.
 std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen) {
   int i = 0;
   int j = 0;
 #ifdef KVEX_CMPRESS_SHUFFLE
-  if (ULnLen >= 16 && ULnLen <= MAXLINE && HasShuffle()) i = PackStretches(SrcP, DestP, ULnLen, j);
+  if (ULnLen >= 16 && ULnLen <= MAXLINE && HasShuffle()) {
+    i = PackStretches(SrcP, DestP, ULnLen, j);
+    i = PackLastWindow(SrcP, DestP, i, j, ULnLen);
+    j = ULnLen;
+  }
 #endif
   // The rest a character at a time, each stored where the next kept one
   // goes: a blank is overwritten by what follows it or left past the end

@@ -107,14 +107,15 @@ bool TakeLineEndAfterFullLine(FileBk* F) {
 
 // Delivers the next line of FBk in RdBufP and MRdLnLen, or sets EndF when
 // there is none. Every delivered line has at least one character.
-void MRead(const MS& M, FileBk* FBk) {
+void MRead(const MS& M, FileBk* FBk) { MReadInto(M, FBk, FBk->RdBufP.data()); }
+
+void MReadInto(const MS& M, FileBk* FBk, char* out) {
   FileBk* F = FBk;
   // The first delivery of a line notes where it starts.
   if (F->MRdRecNum >= F->MarkBase &&
       static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
       F->Marks.size() < MAXMARKS && F->RdErr == 0)
     F->Marks.push_back(F->FilePos - F->FRdSz);
-  char* out = F->RdBufP.data();
   int len = 0;
   bool lineEnd = false;  // the line ended at a CR or LF
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;

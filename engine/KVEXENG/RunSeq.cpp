@@ -97,16 +97,28 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
   return w;
 }
 
-// Reads the next line of F into a new record; the record stays empty when
-// the file has ended or when this is the read past the section's last line.
-void ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
-  MRead(R.M, &F);
+// Reads the next line of F into a new record and returns the line's text as
+// read; the record stays empty when the file has ended or when this is the
+// read past the section's last line. A kept line is read straight into its
+// buffer in the section arena: an even size with two zero bytes to spare.
+const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
+  if (n >= MAXRDLNS) {
+    MRead(R.M, &F);
+    AppendWkS(F, Last);
+    return F.RdBufP.data();
+  }
+  char* text = F.Arena.Reserve(MAXLINE + 3);
+  MReadInto(R.M, &F, text);
+  const std::size_t len = F.EndF ? 0 : static_cast<std::size_t>(F.MRdLnLen);
+  const std::size_t size = 2 * ((len + 3) / 2);
+  std::memset(text + len, 0, size - len);
+  F.Arena.Commit(F.EndF ? 0 : size);
   WkS* w = AppendWkS(F, Last);
-  if (F.EndF || n >= MAXRDLNS) return;
+  if (F.EndF) return text;
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
-  const std::size_t size = 2 * ((static_cast<std::size_t>(F.MRdLnLen) + 3) / 2);
-  w->LchP = F.Arena.CopyText(F.RdBufP.data(), static_cast<std::size_t>(F.MRdLnLen), size);
+  w->LchP = text;
+  return text;
 }
 
 // True when a section that turns out to hold no difference needs none of its
@@ -298,15 +310,16 @@ void ReadPass(Run& R) {
   O.WkSNum = 0;
   N.TopWkS = O.TopWkS = nullptr;
   R.NWkSP = R.OWkSP = nullptr;
+  const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
-    if (!N.EndF) ReadOne(R, N, R.NWkSP, n);
+    if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
     if (!O.EndF) {
-      ReadOne(R, O, R.OWkSP, n);
-      if (!M.MisMtch && !N.EndF && !O.EndF) {
-        const WkS* a = R.NWkSP;
-        const WkS* b = R.OWkSP;
-        if (a->UCLnLen != b->UCLnLen ||
-            std::memcmp(N.RdBufP.data(), O.RdBufP.data(), static_cast<std::size_t>(a->UCLnLen)) != 0)
+      const char* oldText = ReadOne(R, O, R.OWkSP, n);
+      // The read past the section's last line keeps no text: it never
+      // counts as a difference here.
+      if (!M.MisMtch && !N.EndF && !O.EndF && n < MAXRDLNS) {
+        if (N.MRdLnLen != O.MRdLnLen ||
+            std::memcmp(newText, oldText, static_cast<std::size_t>(N.MRdLnLen)) != 0)
           M.MisMtch = true;
       }
     }

@@ -240,6 +240,8 @@ void EndProc(Run& R);
 // Reader (KVEXENG).
 void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
 void MRead(const MS& M, FileBk* FBk);
+// MRead into out (MAXLINE + 1 bytes) in place of RdBufP.
+void MReadInto(const MS& M, FileBk* FBk, char* out);
 // Where a file's reader stands between two lines.
 struct ReadSpot {
   std::int64_t FilePos = 0;
@@ -256,8 +258,10 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
 // Line preparation and don't-process filters (KVEXENG).
 void ProcLines(Run& R);
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
-// Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) bytes, without
-// the bounce through a buffer of its own that compressing in place needs.
+// Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) + CMPRESSSPARE
+// bytes, without the bounce through a buffer of its own that compressing in
+// place needs; what lies past the compressed text is left undefined.
+inline constexpr std::size_t CMPRESSSPARE = 16;
 std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);

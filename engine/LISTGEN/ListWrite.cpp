@@ -9,6 +9,9 @@
 // failure is remembered there and reported by the end of the run.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kvexeng.h"
 
@@ -66,10 +69,26 @@ void MWrite(Run& R, const char* LineP) {
   if (last < 0) {
     out[len++] = BLKCHAR;
   } else {
-    for (int i = 0; i <= last; ++i) {
-      const auto c = static_cast<unsigned char>(LineP[i]);
-      out[len++] = IsControl(c) ? M.SubChar : static_cast<char>(c);
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: control characters (below 32, and 127)
+    // take the substitution character, every other byte stays.
+    const __m128i sub = _mm_set1_epi8(M.SubChar);
+    const __m128i belowBlank = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= last + 1; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LineP + i));
+      const __m128i ctrl = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, belowBlank), x),
+                                        _mm_cmpeq_epi8(x, del));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_or_si128(_mm_and_si128(ctrl, sub), _mm_andnot_si128(ctrl, x)));
     }
+#endif
+    for (; i <= last; ++i) {
+      const auto c = static_cast<unsigned char>(LineP[i]);
+      out[i] = IsControl(c) ? M.SubChar : static_cast<char>(c);
+    }
+    len = last + 1;
   }
   if (M.Max80L && len > MAX80COLS) len = MAX80COLS;
   out[len++] = CRCHAR;

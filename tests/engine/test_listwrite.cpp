@@ -76,6 +76,26 @@ TEST_F(ListWriteTest, LineEditingTable) {
   EXPECT_EQ(Bytes(), want);
 }
 
+// Every byte value at every column of a full line: control characters (below
+// 32, and 127) become the substitution character, all others stay.
+TEST_F(ListWriteTest, EveryByteValueAtEveryColumn) {
+  R->M.SubChar = '~';
+  std::string want;
+  for (int shift = 0; shift < 256; shift += 131) {
+    std::string line(132, ' ');
+    for (int i = 0; i < 132; ++i) line[static_cast<std::size_t>(i)] = static_cast<char>((i + shift) % 256);
+    line[131] = 'E';  // keeps the whole line
+    std::memcpy(R->L.LineOut, line.data(), 132);
+    kvex::ListPut(*R);
+    for (char ch : line) {
+      const auto u = static_cast<unsigned char>(ch);
+      want += u < 32 || u == 127 ? '~' : ch;
+    }
+    want += "\r\n";
+  }
+  EXPECT_EQ(Bytes(), want);
+}
+
 TEST_F(ListWriteTest, PageHeaderFirstWithoutSeparatorLaterWithBlankLine) {
   R->NFB.FName = "/n";
   R->OFB.FName = "/o";

@@ -76,7 +76,7 @@ TEST_P(CmpressTest, RemovesBlanksPadsAndHashes) {
 
 // Compressing into a buffer apart gives what compressing in place gives, for
 // lines of every length the byte shuffle handles in stretches, and writes
-// nothing past the even size of the text.
+// nothing past the even size of the text and its spare bytes.
 TEST(CmpressApart, SameAsInPlaceAndStaysInItsBuffer) {
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
@@ -87,7 +87,7 @@ TEST(CmpressApart, SameAsInPlaceAndStaysInItsBuffer) {
         ch = next() % static_cast<unsigned>(blankEvery) == 0 ? ' ' : static_cast<char>('!' + next() % 90);
       std::string inPlace = text + std::string(2, 'Z');
       const int words = kvex::Cmpress(inPlace.data(), inPlace.data(), len);
-      const std::size_t room = 2 * ((static_cast<std::size_t>(len) + 3) / 2);
+      const std::size_t room = 2 * ((static_cast<std::size_t>(len) + 3) / 2) + kvex::CMPRESSSPARE;
       std::string apart(room + 16, 'G');
       ASSERT_EQ(kvex::CmpressApart(text.data(), apart.data(), len), words) << len;
       EXPECT_EQ(apart.substr(0, 2 * static_cast<std::size_t>(words)),
