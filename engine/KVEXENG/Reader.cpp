@@ -103,6 +103,28 @@ bool TakeLineEndAfterFullLine(FileBk* F) {
   return false;
 }
 
+// The index of the first byte below lim that the reader takes one by one
+// (line end, end-of-file character, tab to expand); lim when there is none.
+std::size_t FirstSpecial(const unsigned char* p, std::size_t lim, bool expandTabs) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(LFCHAR);
+  const __m128i cr = _mm_set1_epi8(CRCHAR);
+  const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+  const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
+  for (; at + 16 <= lim; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
+    const int m = _mm_movemask_epi8(hit);
+    if (m != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+  }
+#endif
+  for (; at < lim; ++at)
+    if (IsSpecial(p[at], expandTabs)) return at;
+  return lim;
+}
+
 }  // namespace
 
 // Delivers the next line of FBk in RdBufP and MRdLnLen, or sets EndF when
@@ -119,7 +141,29 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
   int len = 0;
   bool lineEnd = false;  // the line ended at a CR or LF
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
-  for (;;) {
+  // Most lines end in the buffer at a LF, CR LF or lone CR (its next byte
+  // in the buffer too) before the cut and before any byte that needs a rule
+  // of its own: such a line is taken in one step. Any other line goes
+  // through the loop below, from the same place.
+  if (F->FRdSz > 0) {
+    const unsigned char* p = F->Buf1.data() + F->CurOfs;
+    const std::size_t avail = F->FRdSz;
+    const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
+    const std::size_t e = FirstSpecial(p, lim, expandTabs);
+    std::size_t took = 0;
+    if (e < lim && p[e] == static_cast<unsigned char>(LFCHAR))
+      took = e + 1;
+    else if (e < lim && p[e] == static_cast<unsigned char>(CRCHAR) && e + 1 < avail)
+      took = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
+    if (took > 0) {
+      std::memcpy(out, p, e);
+      len = static_cast<int>(e);
+      F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
+      F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
+      lineEnd = true;
+    }
+  }
+  for (; !lineEnd;) {
     if (!Refill(F)) {
       if (len == 0) F->EndF = true;
       break;
