@@ -103,6 +103,26 @@ bool TakeLineEndAfterFullLine(FileBk* F) {
   return false;
 }
 
+// Copies n bytes for a line, reading and writing nothing outside the two
+// ranges: sixteen bytes at a time, the last piece overlapping the one before.
+// Lines are short, and a plain memcpy of unknown size is compiled to a string
+// move whose start-up costs more than such a line.
+void CopyLine(char* out, const unsigned char* p, std::size_t n) {
+  if (n >= 16) {
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) std::memcpy(out + k, p + k, 16);
+    if (k < n) std::memcpy(out + n - 16, p + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, p, 8);
+    std::memcpy(out + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, p, 4);
+    std::memcpy(out + n - 4, p + n - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(p[k]);
+  }
+}
+
 // The index of the first byte below lim that the reader takes one by one
 // (line end, end-of-file character, tab to expand); lim when there is none.
 std::size_t FirstSpecial(const unsigned char* p, std::size_t lim, bool expandTabs) {
@@ -156,7 +176,7 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
     else if (e < lim && p[e] == static_cast<unsigned char>(CRCHAR) && e + 1 < avail)
       took = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
     if (took > 0) {
-      std::memcpy(out, p, e);
+      CopyLine(out, p, e);
       len = static_cast<int>(e);
       F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
       F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
@@ -224,7 +244,7 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
         if (run >= n || IsSpecial(p[run], expandTabs)) break;
       }
       if (run > 0) {
-        std::memcpy(out + len, p, static_cast<std::size_t>(run));
+        CopyLine(out + len, p, static_cast<std::size_t>(run));
         len += run;
         F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + run);
         F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - run);

@@ -145,6 +145,14 @@ struct FileBk {
 
 using cstk = std::array<char, LINEOUTLEN>;
 
+// A match line of the change listing not yet composed: the pair and whether
+// it is the first line of its run (L null: no such line).
+struct HeldMatch {
+  WkS* L = nullptr;
+  WkS* R = nullptr;
+  bool first = false;
+};
+
 // ---- MS: the run state --------------------------------------------------------
 struct MS {
   bool RdPEof = false;
@@ -184,6 +192,7 @@ struct MS {
   std::int16_t CStkTop = 0;    // place in CStkArr of the context stack's first entry (a ring)
   std::int16_t VbBeginCnt = 0;
   std::vector<cstk> CStkArr;   // context stack, MAXSTK entries once allocated
+  std::vector<HeldMatch> CStkMatch;  // per entry: a match line to compose when written
   std::vector<char> BlkLn;     // MAXLINE blanks
   std::vector<char> DpLnSv;    // MAXLINE save area (don't-process options only)
   std::int32_t NewTot = 0, OldTot = 0;
@@ -206,6 +215,7 @@ struct ListState {
   std::int16_t LWkSNum = 0;
   std::int16_t RWkSNum = 0;
   WkS* LWkSSP = nullptr;
+  HeldMatch PendMatch;  // LineOut stands as this match line leaves it (see MaterializeLineOut)
   struct {
     std::int16_t vMatNum = 0, vRefNum = 0, vDelNum = 0, vInsNum = 0;
   } VTots;

@@ -150,6 +150,7 @@ void PutFmt(char* line, int col, const char* fmt, long value) {
 // Prints the new line at Lidx as inserted, or inserted-moved with its old
 // partner's number; i is its position in the insert run.
 void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
+  MaterializeLineOut(R);
   const MS& M = R.M;
   char* lo = R.L.LineOut;
   WkS* L = R.NFB.WkPP[static_cast<std::size_t>(Lidx)];
@@ -175,6 +176,7 @@ void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
 // Prints the old line at Ridx as deleted, or deleted-moved; i is its
 // position in the delete run.
 void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
+  MaterializeLineOut(R);
   const MS& M = R.M;
   char* lo = R.L.LineOut;
   WkS* D = R.OFB.WkPP[static_cast<std::size_t>(Ridx)];
@@ -197,6 +199,7 @@ void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
 // Prints one reformatted pair: the new line, and with "lorl" the old line
 // under it; then the don't-process lines that follow the new line.
 void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
+  MaterializeLineOut(R);
   char* lo = R.L.LineOut;
   if (i == 0) {
     BlankCols(lo, 0, LINEOUTLEN);
@@ -228,6 +231,7 @@ void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
 
 // Prints a whole-line don't-process line of the new file.
 void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
+  MaterializeLineOut(R);
   char* lo = R.L.LineOut;
   BlankCols(lo, 0, LINEOUTLEN);
   PutLineText(lo, LCmtWkS);
@@ -236,19 +240,58 @@ void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
   HandOn(R);
 }
 
-// Prints one line of a match run; the run's length stands on its first line.
-void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
-  char* lo = R.L.LineOut;
+void ComposeMatch(char* lo, const WkS* LWkSP, const WkS* RWkSP, bool first) {
   BlankCols(lo, ZFLAG, ZFLAGLEN);
   PutLineText(lo, LWkSP);
   PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
   BlankCols(lo, ZINFO, ZINFOLEN);
   PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
   if (first) PutRunLen(lo, LWkSP->ItemLen);
-  HandOn(R);
-  ++R.L.LWkSNum;
+}
+
+// What a match line leaves in LineOut once handed on: its text and run
+// length blanked again.
+void AfterMatch(char* lo, bool first) {
   BlankCols(lo, ZCARDOUT, ZCARDLEN);
   if (first) BlankCols(lo, ZLENTIT, LENCOLS);
+}
+
+void BlankLineOut(Run& R) {
+  R.L.PendMatch = {};
+  BlankCols(R.L.LineOut, 0, LINEOUTLEN);
+}
+
+void MaterializeLineOut(Run& R) {
+  HeldMatch& P = R.L.PendMatch;
+  if (P.L == nullptr) return;
+  char* lo = R.L.LineOut;
+  BlankCols(lo, 0, LINEOUTLEN);
+  ComposeMatch(lo, P.L, P.R, P.first);
+  AfterMatch(lo, P.first);
+  P = {};
+}
+
+// Prints one line of a match run; the run's length stands on its first line.
+//
+// In the change listing most match lines are never written: the context
+// filter drops all but the few around a change. There the line is held as
+// its pair and composed only if it is written, and LineOut is left to be
+// composed when something next needs it. The walk starts every match run on
+// a blank LineOut, and the numbers of a run only grow, so what a match line
+// leaves in LineOut and what it writes depend on nothing before it.
+void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
+  if (R.M.ChngL && !R.M.DeltaL) {
+    R.L.PendMatch = {LWkSP, RWkSP, first};
+    HoldMatch(R, LWkSP, RWkSP, first);
+    ++R.L.LWkSNum;
+    PrintDpAfter(R, LWkSP);
+    return;
+  }
+  char* lo = R.L.LineOut;
+  ComposeMatch(lo, LWkSP, RWkSP, first);
+  HandOn(R);
+  ++R.L.LWkSNum;
+  AfterMatch(lo, first);
   PrintDpAfter(R, LWkSP);
 }
 
@@ -271,6 +314,7 @@ void PrintDpAfter(Run& R, WkS* printed) {
 // The count header of a Delta block: a title and a value for each counter
 // that is not zero.
 void PrintVHead(Run& R) {
+  MaterializeLineOut(R);
   constexpr int VMATTITLE = 20, VMATVAL = 28;
   constexpr int VINSTITLE = 34, VINSVAL = 40;
   constexpr int VDELTITLE = 48, VDELVAL = 54;

@@ -234,6 +234,8 @@ void ListingL(Run& R) {
     WalkFull(R);
   else
     WalkBlocks(R);
+  // Held match lines point at the section's records, released after it.
+  SettleHeldMatches(R);
 }
 
 }  // namespace kvex

@@ -19,35 +19,38 @@ cstk& Held(MS& M, int k) {
   return M.CStkArr[static_cast<std::size_t>((M.CStkTop + k) % MAXSTK)];
 }
 
-void WriteHeld(Run& R, int from, int count) {
-  for (int k = from; k < from + count; ++k) PutHeld(R, Held(R.M, k).data());
+HeldMatch& HeldPair(MS& M, int k) {
+  return M.CStkMatch[static_cast<std::size_t>((M.CStkTop + k) % MAXSTK)];
 }
 
-}  // namespace
-
-// Writes a held line with the page-header logic of ListPut; the line being
-// composed in LineOut is kept.
-void PutHeld(Run& R, const char* line) {
-  char save[LINEOUTLEN];
-  std::memcpy(save, R.L.LineOut, LINEOUTLEN);
-  std::memcpy(R.L.LineOut, line, LINEOUTLEN);
-  ListPut(R);
-  std::memcpy(R.L.LineOut, save, LINEOUTLEN);
-}
-
-// Passes LineOut on: written at once outside the change listing, otherwise
-// through the context stack.
-void CkChngL(Run& R) {
-  MS& M = R.M;
-  if (!M.ChngL) {
-    ListPut(R);
-    return;
+// Entry k as a composed line: a held match line is composed in its place.
+const char* HeldLine(MS& M, int k) {
+  HeldMatch& P = HeldPair(M, k);
+  char* line = Held(M, k).data();
+  if (P.L != nullptr) {
+    BlankCols(line, 0, LINEOUTLEN);
+    ComposeMatch(line, P.L, P.R, P.first);
+    P = {};
   }
+  return line;
+}
+
+void WriteHeld(Run& R, int from, int count) {
+  for (int k = from; k < from + count; ++k) PutHeld(R, HeldLine(R.M, k));
+}
+
+void AllocateStack(MS& M) {
   if (M.CStkArr.size() < static_cast<std::size_t>(MAXSTK)) M.CStkArr.resize(MAXSTK);
-  std::memcpy(Held(M, M.CStkIdx).data(), R.L.LineOut, LINEOUTLEN);
+  if (M.CStkMatch.size() < static_cast<std::size_t>(MAXSTK)) M.CStkMatch.resize(MAXSTK);
+}
+
+// Files the entry just placed at CStkIdx: a change line goes out at once
+// with its leading context; other lines wait as context.
+void FileHeld(Run& R, bool changeLine) {
+  MS& M = R.M;
   ++M.CStkIdx;
 
-  if (R.L.LineOut[0] != BLKCHAR) {
+  if (changeLine) {
     // A change line: its leading context and itself go out now.
     WriteHeld(R, 0, M.CStkIdx);
     M.CStkIdx = 0;
@@ -70,6 +73,45 @@ void CkChngL(Run& R) {
       if (M.TrailMsg) PutTrMsg(R);
     }
   }
+}
+
+}  // namespace
+
+// Writes a held line with the page-header logic of ListPut; the line being
+// composed in LineOut is kept.
+void PutHeld(Run& R, const char* line) {
+  char save[LINEOUTLEN];
+  std::memcpy(save, R.L.LineOut, LINEOUTLEN);
+  std::memcpy(R.L.LineOut, line, LINEOUTLEN);
+  ListPut(R);
+  std::memcpy(R.L.LineOut, save, LINEOUTLEN);
+}
+
+// Passes LineOut on: written at once outside the change listing, otherwise
+// through the context stack.
+void CkChngL(Run& R) {
+  MS& M = R.M;
+  if (!M.ChngL) {
+    ListPut(R);
+    return;
+  }
+  AllocateStack(M);
+  std::memcpy(Held(M, M.CStkIdx).data(), R.L.LineOut, LINEOUTLEN);
+  HeldPair(M, M.CStkIdx) = {};
+  FileHeld(R, R.L.LineOut[0] != BLKCHAR);
+}
+
+void HoldMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
+  MS& M = R.M;
+  AllocateStack(M);
+  HeldPair(M, M.CStkIdx) = {LWkSP, RWkSP, first};
+  FileHeld(R, false);  // a match line has no change flag
+}
+
+void SettleHeldMatches(Run& R) {
+  MaterializeLineOut(R);
+  MS& M = R.M;
+  for (int k = 0; k < static_cast<int>(M.CStkMatch.size()); ++k) HeldLine(M, k);
 }
 
 // At the end of the run: the trailing context still held, or the cutoff

@@ -57,12 +57,25 @@ void PrintDel(Run& R, int Lidx, int Ridx, int i);
 void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i);
 void PrtNDpCmt(Run& R, WkS* LCmtWkS);
 void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first);
+// Composes a match line in lo as PrintMatch hands it on, over what lo holds.
+void ComposeMatch(char* lo, const WkS* LWkSP, const WkS* RWkSP, bool first);
+// Brings LineOut up to date when a match line of the change listing was
+// left to be composed (R.L.PendMatch); every other writer of LineOut calls
+// it first.
+void MaterializeLineOut(Run& R);
+// Blanks the whole of LineOut (no match line is left to compose).
+void BlankLineOut(Run& R);
 void PrintVHead(Run& R);
 // The whole-line don't-process lines that follow the printed new line.
 void PrintDpAfter(Run& R, WkS* printed);
 // Hands LineOut on: straight to ListPut in Delta, else through the context filter.
 void HandOn(Run& R);
 void CkChngL(Run& R);
+// CkChngL for a match line held as its pair, composed only when written.
+void HoldMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first);
+// Composes every held match line and LineOut, before the section's records
+// are released.
+void SettleHeldMatches(Run& R);
 // Writes a 132-character line through ListPut, leaving LineOut as it was.
 void PutHeld(Run& R, const char* line);
 

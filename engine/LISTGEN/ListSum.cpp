@@ -66,7 +66,7 @@ const char* DpOptName(const MS& M) {
 void ListSum(Run& R) {
   MS& M = R.M;
   char* lo = R.L.LineOut;
-  BlankCols(lo, 0, LINEOUTLEN);
+  BlankLineOut(R);
   BlankCols(R.L.SubHead, 0, LINEOUTLEN);
   PutStr(R.L.SubHead, 0, " LINE COMPARE SUMMARY AND STATISTICS ");
   M.NewPgF = true;

@@ -27,7 +27,7 @@ void WalkFull(Run& R) {
   int Lindx = 0, Rindx = 0;
   L.LWkSNum = 1;
   L.LWkSSP = R.NFB.TopWkS;
-  BlankCols(L.LineOut, 0, LINEOUTLEN);
+  BlankLineOut(R);
 
   while (L.LWkSNum < R.NFB.WkSNum || Rindx <= oHigh) {
     const int startL = Lindx, startR = Rindx, startNum = L.LWkSNum;
@@ -81,7 +81,7 @@ void WalkFull(Run& R) {
           ++Rindx;
         }
       } else {
-        BlankCols(L.LineOut, 0, LINEOUTLEN);
+        BlankLineOut(R);
         for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
           PrintMatch(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i == 0);
           ++Lindx;
@@ -137,7 +137,7 @@ void WalkBlocks(Run& R) {
     } else if (M.DeltaL) {
       if (V.vMatNum != 0 || V.vRefNum != 0 || V.vInsNum != 0 || V.vDelNum != 0) {
         PrintVHead(R);
-        BlankCols(L.LineOut, 0, LINEOUTLEN);
+        BlankLineOut(R);
       }
       if (V.vRefNum > 0) {
         Lindx -= V.vRefNum;

@@ -128,6 +128,7 @@ void WriteL(Run& R, const char* LineBufP, int LineLen) {
 // Writes Msg as one listing line from column 0 (the NUL that ends it becomes
 // a blank) and leaves LineOut blank.
 void PutOutMsg(Run& R, const char* Msg) {
+  R.L.PendMatch = {};  // the whole line is written over
   char* LineOut = R.L.LineOut;
   std::memset(LineOut, BLKCHAR, LINEOUTLEN);
   const std::size_t n = std::min<std::size_t>(std::strlen(Msg), LINEOUTLEN);

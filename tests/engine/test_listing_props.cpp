@@ -1,6 +1,6 @@
 // Properties of the Long listing over generated pairs: the summary's counts
 // add up to the lines processed, and every line of each file is listed once,
-// in file order.
+// in file order. The change listing shows lines of the Long listing only.
 #include <random>
 #include <string>
 #include <vector>
@@ -133,6 +133,55 @@ TEST(ListingProperties, CountsAddUpAndEveryLineIsListedOnceInOrder) {
     EXPECT_EQ(mat + refm + del, p.counts[5]);
     ExpectOneToN(p.newNums, nl.size(), "new");
     ExpectOneToN(p.oldNums, ol.size(), "old");
+  }
+}
+
+// The body lines of a listing (after the first ruler, before the summary).
+std::vector<std::string> BodyLines(const std::string& listing) {
+  std::vector<std::string> out;
+  bool body = false;
+  for (const auto& l : lsttest::SplitCrLf(listing)) {
+    if (l.rfind("ID  ----+", 0) == 0) {
+      body = true;
+      continue;
+    }
+    if (l == " LINE COMPARE SUMMARY AND STATISTICS") break;
+    if (body && l.rfind("New File = ", 0) != 0 && l.rfind("Old File = ", 0) != 0 &&
+        l.rfind(" INFORM01:", 0) != 0)
+      out.push_back(l);
+  }
+  return out;
+}
+
+// Every line of the change listing other than its cutoff lines stands, byte
+// for byte and in the same order, in the Long listing of the same pair: the
+// change listing writes the Long listing's lines, only fewer of them. Pairs
+// of several sections with changes on both sides of a section's start make
+// the context of a change come from the section before it.
+TEST(ListingProperties, ChangeListingLinesAreLongListingLines) {
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> size(0, 400);
+  Scratch s;
+  for (int round = 0; round < 12; ++round) {
+    const int n = round % 3 == 2 ? 16010 + size(rng) : size(rng);
+    auto nl = MakeLines(rng, n);
+    for (int k = 1; k * 8000 < n; ++k)  // distinct lines around each section start
+      for (int d = -9; d <= 9; ++d) nl[static_cast<std::size_t>(k * 8000 + d)] = "around " + std::to_string(k * 100 + d);
+    auto ol = Edit(rng, nl);
+    if (n > 8000) ol[8000] = "changed at a section start";
+    s.SetInputs(Join(nl), Join(ol));
+    const auto longBody = BodyLines(s.Run("long"));
+    const auto chngBody = BodyLines(s.Run("chng"));
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(nl.size()) + " lines");
+    std::size_t at = 0, shown = 0;
+    for (const auto& l : chngBody) {
+      if (l.rfind(" *** CHANGE SECTION CUTOFF", 0) == 0) continue;
+      while (at < longBody.size() && longBody[at] != l) ++at;
+      ASSERT_LT(at, longBody.size()) << "not in the Long listing in this order: " << l;
+      ++at;
+      ++shown;
+    }
+    if (n > 20) EXPECT_GT(shown, 0u);
   }
 }
 
