@@ -125,7 +125,8 @@ void CopyLine(char* out, const unsigned char* p, std::size_t n) {
 
 // The index of the first byte below lim that the reader takes one by one
 // (line end, end-of-file character, tab to expand); lim when there is none.
-std::size_t FirstSpecial(const unsigned char* p, std::size_t lim, bool expandTabs) {
+inline __attribute__((always_inline)) std::size_t FirstSpecial(const unsigned char* p,
+                                                                std::size_t lim, bool expandTabs) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8(LFCHAR);
@@ -337,40 +338,57 @@ bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Befor
 
 namespace {
 
-// Notes where F's next line starts when it is the first delivery of that line.
-inline void NoteMark(FileBk* F) {
-  if (F->MRdRecNum >= F->MarkBase &&
-      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
-      F->Marks.size() < MAXMARKS)
-    F->Marks.push_back(F->FilePos - F->FRdSz);
-}
+// How far the bytes of two buffers agree, found a stretch at a time as far
+// as the lines taken need it: a run that stops early compares little.
+class EqualPrefix {
+ public:
+  EqualPrefix(const unsigned char* p, const unsigned char* q, std::size_t avail)
+      : p_(p), q_(q), avail_(avail) {}
 
-// The first index from at on, below lim, where p holds a byte the reader
-// takes one by one (line end, end-of-file character, tab to expand) or where
-// p and q differ; lim when there is none.
-std::size_t NextStop(const unsigned char* p, const unsigned char* q, std::size_t at,
-                     std::size_t lim, bool expandTabs) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8(LFCHAR);
-  const __m128i cr = _mm_set1_epi8(CRCHAR);
-  const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-  const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
-  for (; at + 16 <= lim; at += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
-    const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(x, y));
-    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(special)) |
-                          (~static_cast<unsigned>(same) & 0xFFFFu);
-    if (stop != 0) return at + static_cast<std::size_t>(std::countr_zero(stop));
+  // True when bytes [0, k] agree (k < avail).
+  bool Through(std::size_t k) {
+    while (same_ <= k && !diff_) {
+      const std::size_t chunk = std::min(STRETCH, avail_ - same_);
+      if (chunk == 0) break;
+      if (std::memcmp(p_ + same_, q_ + same_, chunk) == 0) {
+        same_ += chunk;
+      } else {
+        while (p_[same_] == q_[same_]) ++same_;
+        diff_ = true;
+      }
+    }
+    return same_ > k;
   }
-#endif
-  for (; at < lim; ++at)
-    if (p[at] != q[at] || IsSpecial(p[at], expandTabs)) return at;
-  return lim;
-}
+
+ private:
+  static constexpr std::size_t STRETCH = 512;  // bytes compared at a time
+  const unsigned char* p_;
+  const unsigned char* q_;
+  std::size_t avail_;
+  std::size_t same_ = 0;  // bytes known to agree
+  bool diff_ = false;     // same_ is the first byte that differs
+};
+
+// The marks of one reader over a run of lines that starts where it stands:
+// each line's first delivery notes its offset, as MRead does.
+class RunMarks {
+ public:
+  explicit RunMarks(FileBk* F)
+      : marks_(F->Marks), rel_(static_cast<std::int64_t>(F->MRdRecNum) - F->MarkBase),
+        base_(F->FilePos - F->FRdSz) {}
+
+  // Notes the line starting at offset at from the start of the run.
+  void Note(std::size_t at) {
+    if (rel_ >= 0 && static_cast<std::size_t>(rel_) == marks_.size() && marks_.size() < MAXMARKS)
+      marks_.push_back(base_ + static_cast<std::int64_t>(at));
+    ++rel_;
+  }
+
+ private:
+  std::vector<std::int64_t>& marks_;
+  std::int64_t rel_;   // lines delivered since the first mark
+  std::int64_t base_;  // file offset of the run's first byte
+};
 
 }  // namespace
 
@@ -387,34 +405,46 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   const unsigned char* p = N->Buf1.data() + N->CurOfs;
   const unsigned char* q = O->Buf1.data() + O->CurOfs;
   const std::size_t avail = std::min(N->FRdSz, O->FRdSz);
+  EqualPrefix equal(p, q, avail);
+  RunMarks marksN(N), marksO(O);
   std::size_t at = 0;
   int count = 0;
+  std::int16_t maxLen = 0, lastLen = 0;
+  auto take = [&](std::size_t e, std::size_t next) {
+    const auto len = static_cast<std::int16_t>(e == at ? 1 : e - at);  // an empty line is one blank
+    marksN.Note(at);
+    marksO.Note(at);
+    if (len > maxLen) maxLen = len;
+    lastLen = len;
+    at = next;
+    ++count;
+  };
   while (count < maxLines) {
-    const std::size_t e = NextStop(p, q, at, std::min(avail, at + MAXLINE), expandTabs);
-    if (e >= avail || e - at >= static_cast<std::size_t>(MAXLINE) || p[e] != q[e]) break;
-    std::size_t next;  // the byte after the line end
+    const std::size_t lim = std::min<std::size_t>(avail, at + MAXLINE);
+    const std::size_t e = at + FirstSpecial(p + at, lim - at, expandTabs);
+    if (e >= lim) break;  // the buffer ends first, or the line reaches the cut
+    std::size_t next;     // the byte after the line end
     if (p[e] == static_cast<unsigned char>(LFCHAR)) {
       next = e + 1;
     } else if (p[e] == static_cast<unsigned char>(CRCHAR)) {
-      if (e + 1 >= avail || p[e + 1] != q[e + 1]) break;
+      if (e + 1 >= avail) break;
       next = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
     } else {
       break;  // an end-of-file character or a tab to expand
     }
-    if (next >= avail || p[next] != q[next] || p[next] == static_cast<unsigned char>(EOFCHAR))
+    if (next >= avail || p[next] == static_cast<unsigned char>(EOFCHAR) || !equal.Through(next))
       break;
-    const auto took = static_cast<std::uint16_t>(next - at);
-    const auto len = static_cast<std::int16_t>(e == at ? 1 : e - at);  // an empty line is one blank
-    for (FileBk* F : {N, O}) {
-      NoteMark(F);
-      F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
-      F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
-      if (len > F->MaxLnLen) F->MaxLnLen = len;
-      F->MRdLnLen = len;
-      ++F->MRdRecNum;
+    take(e, next);
+  }
+  // Both readers move past the lines taken, as line-by-line reads leave them.
+  for (FileBk* F : {N, O}) {
+    F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + at);
+    F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - at);
+    if (count > 0) {
+      if (maxLen > F->MaxLnLen) F->MaxLnLen = maxLen;
+      F->MRdLnLen = lastLen;
+      F->MRdRecNum += count;
     }
-    at = next;
-    ++count;
   }
   return count;
 }

@@ -110,8 +110,10 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   char* text = F.Arena.Reserve(MAXLINE + 3);
   MReadInto(R.M, &F, text);
   const std::size_t len = F.EndF ? 0 : static_cast<std::size_t>(F.MRdLnLen);
-  const std::size_t size = 2 * ((len + 3) / 2);
-  std::memset(text + len, 0, size - len);
+  const std::size_t size = 2 * ((len + 3) / 2);  // len + 2 or len + 3
+  // The zero bytes up to the even size, written whole: the reservation has
+  // room for them past any line.
+  text[len] = text[len + 1] = text[len + 2] = '\0';
   F.Arena.Commit(F.EndF ? 0 : size);
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) return text;
