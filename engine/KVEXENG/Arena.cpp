@@ -120,6 +120,10 @@ char* SectionArena::Reserve(std::size_t n) {
 
 void SectionArena::Commit(std::size_t used) { texts_.Commit(used ? used : 1); }
 
+char* SectionArena::WorkText(std::size_t n) {
+  return static_cast<char*>(work_.Take(n ? n : 1, 2));
+}
+
 char* SectionArena::RawText(std::size_t n) {
   return static_cast<char*>(texts_.Take(n ? n : 1, 2));
 }
@@ -129,6 +133,7 @@ void SectionArena::Release() {
   // its largest section and steady-state reading allocates nothing.
   records_.Release();
   texts_.Release();
+  work_.Release();
 }
 
 }  // namespace kvex

@@ -2,9 +2,10 @@
 // large blocks that are released together when the section ends, so reading
 // a section allocates once per block rather than once per line.
 //
-// Records and texts are kept in blocks of their own: the matcher and the
-// listing walk the records many times, and records packed together share
-// cache lines instead of being spread among the texts.
+// Records, texts as read and compressed texts are kept in blocks of their
+// own: the matcher and the listing walk the records and the compressed texts
+// many times, and packed together they share cache lines instead of being
+// spread among the texts as read.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,10 @@ class SectionArena {
   char* CopyText(const char* src, std::size_t len, std::size_t n);
   // An uninitialised text buffer of n bytes, valid until Release().
   char* RawText(std::size_t n);
+  // The same from blocks of their own, for the compressed texts the matcher
+  // goes through again and again: packed together, away from the texts as
+  // read that only the listing needs.
+  char* WorkText(std::size_t n);
   // Room for a text of at most n bytes whose size is known only once it is
   // written: Reserve gives the room, Commit(used <= n) keeps its first used
   // bytes as a text buffer (valid until Release()) and gives back the rest.
@@ -67,6 +72,7 @@ class SectionArena {
   };
   Pool records_;
   Pool texts_;
+  Pool work_;
 };
 
 }  // namespace kvex

@@ -34,30 +34,35 @@ void FoldCase(char* p, int n) {
 
 // Prepares the first WkSNum - 1 records of F's list (the end record is left
 // alone): each is filtered once from the file's current comment state, then,
-// unless it became a don't-process line, folded, compressed and hashed in place.
-PrepCount PrepFile(Run& R, FileBk& F) {
+// unless it became a don't-process line, folded, compressed and hashed.
+// last is the list's last record.
+PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
   MS& M = R.M;
+  PrepCount C;
+  if (F.LinesPrepared) {
+    // Prepared while read: every line but the end record stays in.
+    C.Counted = F.WkSNum > 0 ? F.WkSNum - 1 : 0;
+    C.LastCounted = C.Counted > 0 && last != nullptr ? last->BckLnk : nullptr;
+    return C;
+  }
   if (M.DpOpts) {
     // The form section is looked for anew in every file of every section.
     M.VbBeginCnt = 0;
     M.VbFormEndFnd = false;
   }
-  PrepCount C;
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
-    // The listing shows the text as read; keeping it saves reading the
-    // section from the file again. Without filters, which blank parts of the
-    // text in place, the buffer as read is kept and the compressed text goes
-    // to a buffer of its own.
-    char* compressTo = nullptr;
+    if (!M.DpOpts && !M.NoListL && W->LchP != nullptr) {
+      PrepLine(R, F, W);
+      ++C.Counted;
+      C.LastCounted = W;
+      continue;
+    }
+    // The listing shows the text as read; this copy saves it reading the
+    // section from the file again (the filters blank parts of the text).
     if (!M.NoListL && W->LchP != nullptr) {
       const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
-      if (M.DpOpts) {
-        W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
-      } else {
-        W->RawP = W->LchP;
-        compressTo = F.Arena.RawText(2 * ((len + 3) / 2) + CMPRESSSPARE);
-      }
+      W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
       W->RawLen = W->UCLnLen;
     }
     if (M.DpOpts) ProcDpLines(R, &F, W);
@@ -72,14 +77,8 @@ PrepCount PrepFile(Run& R, FileBk& F) {
       W->HashVal = 0;
       continue;
     }
-    if (compressTo != nullptr) {
-      W->CLnLen = CmpressApart(W->LchP, compressTo, W->UCLnLen);
-      W->LchP = compressTo;
-      if (M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
-    } else {
-      if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
-      W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
-    }
+    if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
+    W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
     W->HashVal = LineHash(W->LchP, W->CLnLen);
   }
   return C;
@@ -87,14 +86,25 @@ PrepCount PrepFile(Run& R, FileBk& F) {
 
 }  // namespace
 
+void PrepLine(Run& R, FileBk& F, WkS* W) {
+  const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
+  char* compressed = F.Arena.WorkText(2 * ((len + 3) / 2) + CMPRESSSPARE);
+  W->RawP = W->LchP;
+  W->RawLen = W->UCLnLen;
+  W->CLnLen = CmpressApart(W->LchP, compressed, W->UCLnLen);
+  W->LchP = compressed;
+  if (R.M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
+  W->HashVal = LineHash(W->LchP, W->CLnLen);
+}
+
 // Prepares the current section of both files for the matcher: new file first,
 // then old. When a don't-process line was found in either file, each file's
 // High is set to its counted lines - 1 and the record after its last counted
 // line becomes the end mark (a file with no counted line keeps its own end
 // record and gets High -1).
 void ProcLines(Run& R) {
-  const PrepCount NC = PrepFile(R, R.NFB);
-  const PrepCount OC = PrepFile(R, R.OFB);
+  const PrepCount NC = PrepFile(R, R.NFB, R.NWkSP);
+  const PrepCount OC = PrepFile(R, R.OFB, R.OWkSP);
   if (!NC.DpFound && !OC.DpFound) return;  // the reader's end marks stand
 
   R.NFB.High = static_cast<std::int16_t>(NC.Counted - 1);

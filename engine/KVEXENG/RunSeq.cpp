@@ -120,6 +120,8 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
+  // A line known to be compared is prepared while it is still in the cache.
+  if (F.LinesPrepared) PrepLine(R, F, w);
   return text;
 }
 
@@ -312,6 +314,10 @@ void ReadPass(Run& R) {
   O.WkSNum = 0;
   N.TopWkS = O.TopWkS = nullptr;
   R.NWkSP = R.OWkSP = nullptr;
+  // After the first difference every section is matched: without filters
+  // (which go through a file's lines in order, comment state and all) its
+  // lines are prepared as they are read.
+  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts && !M.NoListL;
   const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
@@ -340,6 +346,7 @@ void FreeIoAreas(Run& R) {
     F->WkPP.clear();
     F->Arena.Release();
     F->TopWkS = nullptr;
+    F->LinesPrepared = false;
   }
   R.NWkSP = R.OWkSP = nullptr;
 }

@@ -106,6 +106,7 @@ struct WkS {
 // ---- FileBk: one input file --------------------------------------------------
 struct FileBk {
   bool EndF = false;      // the reader found no further line
+  bool LinesPrepared = false;  // the section's lines were prepared as they were read
   bool EarlyEof = false;  // an EOF character ended the input early or was kept
   CmtState Cmt{};         // StrOn, SAstCmt, PAstCmt, BrackCmt
   std::string FName;      // name from the command line, then the full path
@@ -267,6 +268,10 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
 
 // Line preparation and don't-process filters (KVEXENG).
 void ProcLines(Run& R);
+// Prepares one line record as ProcLines does when no don't-process option is
+// set and a listing is written: the text as read stays as RawP, the folded,
+// compressed and hashed text goes to a buffer of its own.
+void PrepLine(Run& R, FileBk& F, WkS* W);
 std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 // Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) + CMPRESSSPARE
 // bytes, without the bounce through a buffer of its own that compressing in
