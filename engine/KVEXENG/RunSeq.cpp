@@ -372,6 +372,8 @@ void EndProc(Run& R) {
   if (M.ChngL) {
     M.CStkArr.clear();
     M.CStkArr.shrink_to_fit();
+    M.CStkMatch.clear();
+    M.CStkMatch.shrink_to_fit();
   }
   M.BlkLn.clear();
   M.BlkLn.shrink_to_fit();
