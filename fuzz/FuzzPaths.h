@@ -442,11 +442,16 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   if (tab < 20) line += " xtab=" + std::string(1, static_cast<char>('0' + tab % 10));
   if (subc != 0) line += std::string(" subc=\"") + static_cast<char>(subc) + '"';
   if (listingBefore) line += " apnd";
-  if (!words.empty()) line += ' ' + words;
+  // The listing name goes before the free text: a "subc" at the end of the
+  // free text takes the character two places on, which would swallow an
+  // "ot=" after it and send the listing to the default name in the current
+  // directory.
   line += " ot=" + lp;
+  if (!words.empty()) line += ' ' + words;
 
   kvex::Run P;
   kvex::CmdLnBkDown(P, line);  // what the run will have parsed
+  if (P.M.OutFName != lp) return "the listing name was not taken from the command line";
 
   kvex::Run R;
   const std::uint16_t rc = kvex::WINMAIN(R, line);

@@ -1,6 +1,7 @@
-// The whole-run fuzz path's own promises: a repeated file reaches two
-// sections and no more, whatever its line ends, and the committed seeds that
-// ask for repetition still get it.
+// Inputs the whole-run fuzzer found a fault with, fed through its path again,
+// and the path's own promises: the listing goes where the path names it, a
+// repeated file reaches two sections and no more, whatever its line ends, and
+// the committed seeds that ask for repetition still get it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +9,63 @@
 #include <string>
 
 #include "../../fuzz/FuzzPaths.h"
+#include "listing_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---- Kept inputs ------------------------------------------------------------------
+
+struct KeptRun {
+  const char* name;  // what went wrong
+  std::string bytes;
+};
+
+void PrintTo(const KeptRun& k, std::ostream* os) { *os << k.name; }
+
+// Header of a run input: chng, no flags, no don't-process option, no tab
+// expansion, no substitution, no repetition, the new file's share.
+std::string Plain(const std::string& words, const std::string& files, unsigned share) {
+  return std::string("\x00\x00\x00\xff\x00\x00", 6) + static_cast<char>(share & 0xff) +
+         static_cast<char>(share >> 8) + words + '\n' + files;
+}
+
+// Where a run lists when no listing name was taken.
+constexpr const char* kDefaultListing = "Korvex.Del";
+
+class KeptRunInput : public ::testing::TestWithParam<KeptRun> {};
+
+// The path's promises hold, and the run wrote nothing into the current
+// directory under the default listing name.
+TEST_P(KeptRunInput, KeepsThePromisesAndListsWhereAsked) {
+  const std::string dir = lsttest::MakeTempDir("/tmp/kvex_fuzzkept_XXXXXX");
+  ASSERT_FALSE(dir.empty());
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  const std::string broken = kvexfuzz::RunPath(dir, GetParam().bytes);
+  const bool stray = fs::exists(fs::path(dir) / kDefaultListing);
+  fs::current_path(here);
+  fs::remove_all(dir);
+  EXPECT_EQ(broken, "");
+  EXPECT_FALSE(stray) << "a listing under the default name";
+}
+
+const KeptRun kKeptRuns[] = {
+    // Free option text ending in "subc " once took the "o" of the path's own
+    // "ot=" as the substitution character: the listing went to the default
+    // name in the current directory.
+    {"free_text_ending_in_subc_and_blank",
+     std::string("\x03" "c lorl\nPrivate Subc \n\n\n\ni]);\n    }\n  \n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+                 "lorlAPriva a\nb\na\nb0Sd :ub\n")},
+    {"free_text_ending_in_subc", Plain("icas subc", "a\nb\na\nc\n", 4)},
+    {"free_text_ending_in_subc_eq", Plain("SUBC=", "a\nb\n", 2)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Found, KeptRunInput, ::testing::ValuesIn(kKeptRuns),
+                         [](const ::testing::TestParamInfo<KeptRun>& i) { return std::string(i.param.name); });
+
+// ---- Repeated files -----------------------------------------------------------------
 
 struct RepeatCase {
   const char* name;
@@ -51,6 +105,8 @@ const RepeatCase kRepeatCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bases, RepeatedFile, ::testing::ValuesIn(kRepeatCases),
                          [](const ::testing::TestParamInfo<RepeatCase>& i) { return std::string(i.param.name); });
+
+// ---- The committed seeds --------------------------------------------------------------
 
 std::string Slurp(const fs::path& p) {
   std::string s;
