@@ -307,6 +307,19 @@ inline constexpr std::size_t kRepeatBytes = 512 * 1024;
 inline constexpr std::size_t kListLine = 132;        // longest listing line
 inline constexpr std::size_t kDeckLine = 1024;       // longest data line of an update deck
 
+inline constexpr std::uint32_t kRepeatOneIn = 8;  // share of inputs whose repeat byte counts
+
+// Whether the input's repeat byte is heeded: the top byte of the FNV-1a hash
+// of all its bytes falls into the first of kRepeatOneIn classes (the top
+// bits, since the low bits of FNV-1a depend only on the low bits of the
+// bytes). Every mutation moves the hash, so repeating inputs stay rare among
+// the mutants.
+inline bool RepeatGate(std::string_view input) {
+  std::uint32_t h = 2166136261u;
+  for (char ch : input) h = (h ^ static_cast<std::uint8_t>(ch)) * 16777619u;
+  return (h >> 24) % kRepeatOneIn == 0;
+}
+
 // The end messages of a completed run, as the block receives them.
 inline bool IsEndText(const std::string& t) {
   return t == "The processed files have differences            ." ||
@@ -334,11 +347,17 @@ inline std::string OptionWords(std::string_view raw) {
 // "n:", so the lines are
 // distinct: a section of thousands of equal lines against another makes the
 // matcher's candidate chains long and a run take seconds under the fuzzer.
+// The lines of a copy are counted as the reader ends them (LF, CR LF, lone
+// CR, with a last CR joining the next copy's first LF), so that a copy of
+// mixed line ends does not make the file several sections long.
 inline std::string Repeated(std::string_view s, bool tagged) {
   std::string base(s.empty() ? std::string_view("x\n") : s);
   if (base.back() != '\n' && base.back() != '\r') base += '\n';
-  std::size_t per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\n'));
-  if (per == 0) per = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\r'));
+  std::size_t per = 0;
+  for (std::size_t k = 0; k < base.size(); ++k) {
+    const char next = k + 1 < base.size() ? base[k + 1] : tagged ? '0' : base[0];
+    if (base[k] == '\n' || (base[k] == '\r' && next != '\n')) ++per;
+  }
   std::string out;
   for (std::size_t lines = 0, copy = 0; lines < kRepeatLines && out.size() < kRepeatBytes;
        lines += per, ++copy) {
@@ -378,7 +397,8 @@ inline std::string CheckListing(const std::string& text, bool deck) {
 
 // Input: listing-type byte, option-flag byte, don't-process byte (bit 7: the
 // listing exists before the run), tab digit byte (below 20: "xtab=" and the
-// digit), substitution byte (0: none), repeat byte, two bytes giving the new
+// digit), substitution byte (0: none), repeat byte (heeded only where
+// RepeatGate lets it), two bytes giving the new
 // file's share, free option text up to a line feed, then the bytes of the new
 // file and of the old file. The run works in dir (which must exist and belong
 // to the caller) on dir/n.txt and dir/o.txt and lists to dir/out.lst.
@@ -397,10 +417,14 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   rest = wordsEnd == std::string_view::npos ? std::string_view() : rest.substr(wordsEnd + 1);
   const std::size_t cut = rest.empty() ? 0 : share % (rest.size() + 1);
   std::string newText(rest.substr(0, cut)), oldText(rest.substr(cut));
-  // Rare, since such runs are slow under instrumentation: a file repeated
-  // into two sections (1 the new file, 2 the old, 3 both with distinct
-  // lines; 0x40 one line more for the old one).
-  const int repeat = rep & 0xbf;
+  // A file repeated into two sections (1 the new file, 2 the old, 3 both
+  // with distinct lines; 0x40 one line more for the old one). Such a run
+  // takes hundreds of times longer than any other under instrumentation,
+  // and a single header byte would survive almost every mutation, so the
+  // fuzzer would spend nearly all its time there: the repetition also needs
+  // the input's hash to fall into one of kRepeatOneIn classes, which a
+  // mutation of a repeating input keeps only that often.
+  const int repeat = RepeatGate(input) ? rep & 0xbf : 0;
   if (repeat == 1 || repeat == 3) newText = Repeated(newText, repeat == 3);
   if (repeat == 2 || repeat == 3) oldText = Repeated(oldText, repeat == 3) + (rep & 0x40 ? "y\n" : "");
 
@@ -418,11 +442,16 @@ inline std::string RunPath(const std::string& dir, std::string_view input) {
   if (tab < 20) line += " xtab=" + std::string(1, static_cast<char>('0' + tab % 10));
   if (subc != 0) line += std::string(" subc=\"") + static_cast<char>(subc) + '"';
   if (listingBefore) line += " apnd";
-  if (!words.empty()) line += ' ' + words;
+  // The listing name goes before the free text: a "subc" at the end of the
+  // free text takes the character two places on, which would swallow an
+  // "ot=" after it and send the listing to the default name in the current
+  // directory.
   line += " ot=" + lp;
+  if (!words.empty()) line += ' ' + words;
 
   kvex::Run P;
   kvex::CmdLnBkDown(P, line);  // what the run will have parsed
+  if (P.M.OutFName != lp) return "the listing name was not taken from the command line";
 
   kvex::Run R;
   const std::uint16_t rc = kvex::WINMAIN(R, line);

@@ -11,12 +11,14 @@
 
 namespace kvexfuzz {
 
-// A directory of our own under $TMPDIR (or /tmp), made once per process and
-// emptied and removed at exit.
+// A directory of our own under $TMPDIR, or else under /dev/shm (memory, so
+// the files every execution writes and reads never reach a disk) or /tmp,
+// made once per process and emptied and removed at exit.
 inline const std::string& ScratchDir() {
   static const std::string dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kvexfuzz-XXXXXX";
+    const char* env = std::getenv("TMPDIR");
+    std::string base = env && *env ? env : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/kvexfuzz-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
