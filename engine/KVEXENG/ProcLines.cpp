@@ -164,25 +164,37 @@ constexpr PackTable MakePackTable() {
 
 constexpr PackTable PACK = MakePackTable();
 
+// Packs the bytes of x whose bit is set in keep (16 bits) to Out + i and
+// returns the new i; stores eight bytes a half, so Out needs room for i + 16.
+__attribute__((target("ssse3,popcnt"))) inline int PackKept(__m128i x, unsigned keep, char* Out,
+                                                            int i) {
+  const unsigned lo = keep & 0xFFu;
+  const unsigned hi = keep >> 8;
+  const __m128i selLo = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[lo]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_shuffle_epi8(x, selLo));
+  i += _mm_popcnt_u32(lo);
+  const __m128i selHi = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[hi]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i),
+                   _mm_shuffle_epi8(_mm_srli_si128(x, 8), selHi));
+  return i + _mm_popcnt_u32(hi);
+}
+
+// The bits of the bytes of x that are no blank.
+__attribute__((target("ssse3,popcnt"))) inline unsigned NonBlanks(__m128i x) {
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(BLKCHAR)))) &
+         0xFFFFu;
+}
+
 // The non-blanks of the whole 16-byte stretches of Src[0..n) packed into Out
-// (which has room for n + 8 bytes); returns how many were packed and sets j
-// to the first character not yet looked at.
+// (which has room for n + 8 bytes: each half's store ends within the stretch
+// it packs); returns how many were packed and sets j to the first character
+// not yet looked at.
 __attribute__((target("ssse3,popcnt"))) int PackStretches(const char* Src, char* Out, int n,
                                                            int& j) {
-  const __m128i blank = _mm_set1_epi8(BLKCHAR);
   int i = 0;
   for (j = 0; j + 16 <= n; j += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + j));
-    const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))) & 0xFFFFu;
-    const unsigned lo = keep & 0xFFu;
-    const unsigned hi = keep >> 8;
-    const __m128i selLo = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[lo]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_shuffle_epi8(x, selLo));
-    i += _mm_popcnt_u32(lo);
-    const __m128i selHi = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[hi]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i),
-                     _mm_shuffle_epi8(_mm_srli_si128(x, 8), selHi));
-    i += _mm_popcnt_u32(hi);
+    i = PackKept(x, NonBlanks(x), Out, i);
   }
   return i;
 }
@@ -194,20 +206,9 @@ __attribute__((target("ssse3,popcnt"))) int PackStretches(const char* Src, char*
 __attribute__((target("ssse3,popcnt"))) int PackLastWindow(const char* Src, char* Out, int i,
                                                            int j, int n) {
   if (j >= n) return i;
-  const __m128i blank = _mm_set1_epi8(BLKCHAR);
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + n - 16));
   const unsigned seen = (1u << (16 - (n - j))) - 1u;  // characters already packed
-  const unsigned keep =
-      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))) & 0xFFFFu & ~seen;
-  const unsigned lo = keep & 0xFFu;
-  const unsigned hi = keep >> 8;
-  const __m128i selLo = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[lo]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_shuffle_epi8(x, selLo));
-  i += _mm_popcnt_u32(lo);
-  const __m128i selHi = _mm_cvtsi64_si128(static_cast<long long>(PACK.Sel[hi]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i),
-                   _mm_shuffle_epi8(_mm_srli_si128(x, 8), selHi));
-  return i + _mm_popcnt_u32(hi);
+  return PackKept(x, NonBlanks(x) & ~seen, Out, i);
 }
 
 // True when the processor has the byte shuffle and the bit count.

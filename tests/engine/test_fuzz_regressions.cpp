@@ -108,24 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Bases, RepeatedFile, ::testing::ValuesIn(kRepeatCases),
 
 // ---- The committed seeds --------------------------------------------------------------
 
-std::string Slurp(const fs::path& p) {
-  std::string s;
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (f == nullptr) return s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 // A seed whose repeat byte asks for a repeated file must pass the gate, or
 // the committed corpus would silently stop starting two-section runs.
 TEST(FuzzRunSeeds, RepeatingSeedsPassTheGate) {
   const fs::path dir = fs::path(KVEX_SAMPLES) / ".." / "fuzz" / "corpus" / "run";
   int repeating = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string bytes = Slurp(e.path());
+    const std::string bytes = lsttest::ReadAll(e.path().string());
     if (bytes.size() < 6) continue;
     const int repeat = static_cast<unsigned char>(bytes[5]) & 0xbf;
     if (repeat < 1 || repeat > 3) continue;

@@ -76,17 +76,6 @@ INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, ::testing::ValuesIn(kKept),
 
 // ---- The committed seeds --------------------------------------------------------------
 
-std::string SlurpFile(const fs::path& p) {
-  std::string s;
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (f == nullptr) return s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 TEST(FuzzSeeds, EverySeedKeepsThePromisesOfItsPath) {
   const fs::path corpus = fs::path(KVEX_SAMPLES) / ".." / "fuzz" / "corpus";
   const std::pair<const char*, Path> dirs[] = {
@@ -95,7 +84,7 @@ TEST(FuzzSeeds, EverySeedKeepsThePromisesOfItsPath) {
     int seen = 0;
     for (const auto& e : fs::directory_iterator(corpus / name)) {
       ++seen;
-      EXPECT_EQ(Feed(path, SlurpFile(e.path())), "") << e.path();
+      EXPECT_EQ(Feed(path, lsttest::ReadAll(e.path().string())), "") << e.path();
     }
     EXPECT_GT(seen, 0) << "no seeds in " << (corpus / name);
   }
