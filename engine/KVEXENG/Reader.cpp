@@ -146,6 +146,23 @@ inline __attribute__((always_inline)) std::size_t FirstSpecial(const unsigned ch
   return lim;
 }
 
+// A line of the avail bytes at p that needs no rule beyond its line end:
+// shorter than the cut, ended by LF, CR LF or a lone CR whose next byte is
+// there too, with no end-of-file character or tab to expand before it.
+// Returns the bytes it takes with its line end and sets end to its length;
+// 0 when the line is not such a line.
+std::size_t PlainLine(const unsigned char* p, std::size_t avail, bool expandTabs,
+                      std::size_t& end) {
+  const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
+  const std::size_t e = FirstSpecial(p, lim, expandTabs);
+  end = e;
+  if (e >= lim) return 0;  // the buffer ends first, or the line reaches the cut
+  if (p[e] == static_cast<unsigned char>(LFCHAR)) return e + 1;
+  if (p[e] == static_cast<unsigned char>(CRCHAR) && e + 1 < avail)
+    return p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
+  return 0;  // an end-of-file character, a tab to expand, or a CR last in the buffer
+}
+
 }  // namespace
 
 // Delivers the next line of FBk in RdBufP and MRdLnLen, or sets EndF when
@@ -168,14 +185,8 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
   // through the loop below, from the same place.
   if (F->FRdSz > 0) {
     const unsigned char* p = F->Buf1.data() + F->CurOfs;
-    const std::size_t avail = F->FRdSz;
-    const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
-    const std::size_t e = FirstSpecial(p, lim, expandTabs);
-    std::size_t took = 0;
-    if (e < lim && p[e] == static_cast<unsigned char>(LFCHAR))
-      took = e + 1;
-    else if (e < lim && p[e] == static_cast<unsigned char>(CRCHAR) && e + 1 < avail)
-      took = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
+    std::size_t e = 0;
+    const std::size_t took = PlainLine(p, F->FRdSz, expandTabs, e);
     if (took > 0) {
       CopyLine(out, p, e);
       len = static_cast<int>(e);
@@ -410,31 +421,20 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   std::size_t at = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
-  auto take = [&](std::size_t e, std::size_t next) {
-    const auto len = static_cast<std::int16_t>(e == at ? 1 : e - at);  // an empty line is one blank
+  while (count < maxLines) {
+    std::size_t e = 0;
+    const std::size_t took = PlainLine(p + at, avail - at, expandTabs, e);
+    const std::size_t next = at + took;  // the byte after the line end
+    if (took == 0 || next >= avail || p[next] == static_cast<unsigned char>(EOFCHAR) ||
+        !equal.Through(next))
+      break;
+    const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
     marksN.Note(at);
     marksO.Note(at);
     if (len > maxLen) maxLen = len;
     lastLen = len;
     at = next;
     ++count;
-  };
-  while (count < maxLines) {
-    const std::size_t lim = std::min<std::size_t>(avail, at + MAXLINE);
-    const std::size_t e = at + FirstSpecial(p + at, lim - at, expandTabs);
-    if (e >= lim) break;  // the buffer ends first, or the line reaches the cut
-    std::size_t next;     // the byte after the line end
-    if (p[e] == static_cast<unsigned char>(LFCHAR)) {
-      next = e + 1;
-    } else if (p[e] == static_cast<unsigned char>(CRCHAR)) {
-      if (e + 1 >= avail) break;
-      next = p[e + 1] == static_cast<unsigned char>(LFCHAR) ? e + 2 : e + 1;
-    } else {
-      break;  // an end-of-file character or a tab to expand
-    }
-    if (next >= avail || p[next] == static_cast<unsigned char>(EOFCHAR) || !equal.Through(next))
-      break;
-    take(e, next);
   }
   // Both readers move past the lines taken, as line-by-line reads leave them.
   for (FileBk* F : {N, O}) {
