@@ -242,6 +242,51 @@ inline std::vector<std::string> ModelLines(std::string_view data, bool ieof, int
 // start line, one byte of padding shift, then the file's bytes. The file is
 // read whole, then positioned again at a start line and read from there;
 // the lines must be the same whatever the start.
+// Reads newPath and oldPath with runs of equal lines taken from both at once
+// (at most longest lines a run, a line from each where no run is taken) and
+// beside them line by line; after every step both readers must stand as
+// their line-by-line twins do. Returns a broken promise or "".
+inline std::string SameRunsPath(const kvex::MS& M, const std::string& newPath,
+                                const std::string& oldPath, int longest, std::size_t calls) {
+  kvex::Run R;
+  R.M.RdPEof = M.RdPEof;
+  R.M.XTabChar = M.XTabChar;
+  R.M.XTabVal = M.XTabVal;
+  kvex::FileBk& N = R.NFB;
+  kvex::FileBk& O = R.OFB;
+  kvex::FileBk RefN, RefO;
+  if (!N.FHdl.Open(newPath) || !RefN.FHdl.Open(newPath) || !O.FHdl.Open(oldPath) ||
+      !RefO.FHdl.Open(oldPath))
+    return "cannot open the inputs of the runs";
+  kvex::MOpen(R, &N, &O);
+  kvex::MOpen(R, &RefN, &RefO);
+  for (std::size_t c = 0; !(N.EndF && O.EndF); ++c) {
+    if (c > calls) return "runs of equal lines never end";
+    int k = kvex::MReadSameRun(R.M, &N, &O, longest);
+    if (k < 0 || k > longest) return "a run of " + std::to_string(k) + " lines";
+    if (k == 0) {
+      kvex::MRead(R.M, &N);
+      kvex::MRead(R.M, &O);
+      k = 1;
+    }
+    for (int i = 0; i < k; ++i) {
+      kvex::MRead(R.M, &RefN);
+      kvex::MRead(R.M, &RefO);
+    }
+    for (const auto& [F, Ref] : {std::pair<kvex::FileBk*, kvex::FileBk*>{&N, &RefN}, {&O, &RefO}}) {
+      const std::string at = " after line " + std::to_string(Ref->MRdRecNum);
+      if (F->EndF != Ref->EndF) return "the end differs from reading line by line" + at;
+      if (F->MRdRecNum != Ref->MRdRecNum || F->MRdLnLen != Ref->MRdLnLen)
+        return "a run leaves another line number or length" + at;
+      if (F->MaxLnLen != Ref->MaxLnLen) return "a run leaves another longest line" + at;
+      if (F->EarlyEof != Ref->EarlyEof) return "a run notes the early end otherwise" + at;
+      if (F->FilePos - F->FRdSz != Ref->FilePos - Ref->FRdSz) return "a run stops elsewhere" + at;
+      if (F->Marks != Ref->Marks) return "a run leaves other line marks" + at;
+    }
+  }
+  return {};
+}
+
 inline std::string ReaderPath(const std::string& path, std::string_view input) {
   Cursor c{input};
   const std::uint8_t opt = c.Byte();
@@ -293,7 +338,18 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
     if (part[i].text != whole[from + i].text)
       return "starting at line " + std::to_string(k + 1) + " gives another line " +
              std::to_string(from + i + 1);
-  return {};
+
+  // Runs of equal lines against a copy of the file, with one byte changed
+  // somewhere unless the option byte asks for the same bytes.
+  std::string other = data;
+  if (!(opt & 8) && !other.empty()) {
+    const std::size_t at = (static_cast<std::size_t>(start) * 131 + shift) % other.size();
+    other[at] = static_cast<char>(other[at] ^ (digit | 1));
+  }
+  const std::string otherPath = path + ".o";
+  if (!WriteWhole(otherPath, other)) return "cannot write the second input file";
+  const int runMost = 1 + static_cast<int>(start % kvex::MAXRDLNS);
+  return SameRunsPath(R.M, path, otherPath, runMost, calls);
 }
 
 // ---- A whole run --------------------------------------------------------------------
