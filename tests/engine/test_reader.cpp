@@ -101,18 +101,30 @@ const ReadCase kCases[] = {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
+// Writes bytes to a new temporary file and returns its path.
+std::string WriteTemp(const std::string& bytes) {
+  char tmpl[] = "/tmp/kvex_rd_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return tmpl;
+}
+
+// The reader options of a case: "ieof", and "xtab=" when xtab >= 0.
+void SetReaderOptions(kvex::MS& M, bool ieof, int xtab) {
+  M.RdPEof = ieof;
+  M.XTabChar = xtab >= 0;
+  M.XTabVal = static_cast<std::int16_t>(xtab > 0 ? xtab : 0);
+}
+
 class ReaderTest : public ::testing::TestWithParam<ReadCase> {
  protected:
   void TearDown() override {
     if (!path_.empty()) std::remove(path_.c_str());
   }
   std::string Write(const std::string& bytes) {
-    char tmpl[] = "/tmp/kvex_rd_XXXXXX";
-    int fd = mkstemp(tmpl);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    path_ = tmpl;
+    path_ = WriteTemp(bytes);
     return path_;
   }
   std::string path_;
@@ -124,9 +136,7 @@ TEST_P(ReaderTest, Lines) {
   const std::string content = Filler(c.fillTo, &want) + c.tail;
   want.insert(want.end(), c.lines.begin(), c.lines.end());
   auto R = std::make_unique<kvex::Run>();
-  R->M.RdPEof = c.ieof;
-  R->M.XTabChar = c.xtab >= 0;
-  R->M.XTabVal = static_cast<std::int16_t>(c.xtab > 0 ? c.xtab : 0);
+  SetReaderOptions(R->M, c.ieof, c.xtab);
   kvex::FileBk& F = R->NFB;
   kvex::FileBk& O = R->OFB;
   ASSERT_TRUE(F.FHdl.Open(Write(content)));
@@ -179,21 +189,15 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
   for (int variant = 0; variant < 2; ++variant) {
     const std::string& other = variant == 0 ? content : crlf;
     auto R = std::make_unique<kvex::Run>();
-    R->M.RdPEof = c.ieof;
-    R->M.XTabChar = c.xtab >= 0;
-    R->M.XTabVal = static_cast<std::int16_t>(c.xtab > 0 ? c.xtab : 0);
+    SetReaderOptions(R->M, c.ieof, c.xtab);
     kvex::FileBk& Done = R->NFB;
     kvex::FileBk& F = R->OFB;
     kvex::FileBk Ref;
     ASSERT_TRUE(Done.FHdl.Open(Write(content)));
-    char tmpl[] = "/tmp/kvex_rd2_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
-    close(fd);
-    ASSERT_TRUE(F.FHdl.Open(tmpl));
-    ASSERT_TRUE(Ref.FHdl.Open(tmpl));
-    std::remove(tmpl);
+    const std::string otherPath = WriteTemp(other);
+    ASSERT_TRUE(F.FHdl.Open(otherPath));
+    ASSERT_TRUE(Ref.FHdl.Open(otherPath));
+    std::remove(otherPath.c_str());
     kvex::MOpen(*R, &Done, &F);
     kvex::MOpen(*R, &Ref, &Ref);
     int taken = 0;
@@ -225,19 +229,9 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
 // every step. Returns the lines taken in runs.
 int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldBytes, bool ieof,
                          int xtab, int longest) {
-  auto temp = [](const std::string& bytes) {
-    char tmpl[] = "/tmp/kvex_rd3_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    return std::string(tmpl);
-  };
-  const std::string newPath = temp(newBytes), oldPath = temp(oldBytes);
+  const std::string newPath = WriteTemp(newBytes), oldPath = WriteTemp(oldBytes);
   auto R = std::make_unique<kvex::Run>();
-  R->M.RdPEof = ieof;
-  R->M.XTabChar = xtab >= 0;
-  R->M.XTabVal = static_cast<std::int16_t>(xtab > 0 ? xtab : 0);
+  SetReaderOptions(R->M, ieof, xtab);
   kvex::FileBk& N = R->NFB;
   kvex::FileBk& O = R->OFB;
   kvex::FileBk RefN, RefO;
