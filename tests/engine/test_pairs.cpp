@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "PairsJson.h"
+#include "RowFeed.h"
 #include "kvexeng.h"
 #include "listing_support.h"
 #include "pairs_support.h"
@@ -480,6 +482,28 @@ TEST(PairsFile, QuotedNames) {
             0);
   EXPECT_TRUE(pairstest::ParsePairs(ReadAll(s.Path("quoted name.jsonl"))).parsed);
   EXPECT_TRUE(std::filesystem::exists(s.Path("x.lst")));
+}
+
+// A sink attached by a caller gets the same records as the "pairs=" file,
+// here through a writer on an open stream.
+TEST(PairsFile, AttachedStreamSinkGetsTheSameRecords) {
+  Scratch s;
+  s.SetInputs("a\nb  b\nc\n", "a\nb b\nx\n");
+  std::FILE* f = std::fopen(s.Path("stream.jsonl").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  {
+    kvex::Run run;
+    kvex::AttachRowSink(run, std::make_shared<kvex::PairsJsonWriter>(f));
+    EXPECT_EQ(kvex::WINMAIN(run, s.Path("new.txt") + " " + s.Path("old.txt") + " nolst pairs=" +
+                                     s.Path("p.jsonl")),
+              0);
+  }
+  std::fclose(f);
+  const std::string viaStream = ReadAll(s.Path("stream.jsonl"));
+  EXPECT_EQ(viaStream, ReadAll(s.Path("p.jsonl")));
+  const Pairs p = pairstest::ParsePairs(viaStream);
+  pairstest::CheckSchema(p);
+  EXPECT_EQ(Compact(p), "match:1:1 reformat:2:2 insert:3:- delete:-:3");
 }
 
 // ---- The keyword obeys the prefix rule of the keyword table ---------------------------
