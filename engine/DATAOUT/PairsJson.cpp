@@ -156,6 +156,18 @@ void AppendJsonText(std::string& out, const char* text, std::size_t len, bool& r
   static constexpr char HEX[] = "0123456789abcdef";
   raw = !ValidUtf8(text, len);
   for (std::size_t i = 0; i < len; ++i) {
+    // Bytes that stand for themselves go in one piece.
+    std::size_t j = i;
+    while (j < len) {
+      const auto b = static_cast<unsigned char>(text[j]);
+      if (b < 0x20 || b == '"' || b == '\\' || (raw && b >= 0x80)) break;
+      ++j;
+    }
+    if (j > i) {
+      out.append(text + i, j - i);
+      i = j;
+      if (i == len) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"': out += "\\\""; continue;

@@ -470,6 +470,21 @@ TEST(PairsFile, FailedRunLeavesTheFileAsItWas) {
   EXPECT_TRUE(pairstest::ParsePairs(ReadAll(s.Path("p.jsonl"))).parsed);
 }
 
+// A device is written directly; a write that fails ends the run with the
+// listing's code and a message, and the command block is not told of success.
+TEST(PairsFile, WriteErrorOnADevice) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Scratch s;
+  s.SetInputs("a\n", "b\n");
+  const std::string cmd = "cd '" + s.Dir() + "' && '" KVEX_ENGINE_EXE
+                          "' new.txt old.txt ot=out.lst pairs=/dev/full >out.txt 2>err.txt";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 24);
+  EXPECT_NE(ReadAll(s.Path("err.txt")).find("/dev/full"), std::string::npos);
+  EXPECT_EQ(ReadAll(s.Path("out.txt")).find("differences"), std::string::npos);
+}
+
 // A name with blanks, quoted on the command line or as one argument.
 TEST(PairsFile, QuotedNames) {
   Scratch s;
