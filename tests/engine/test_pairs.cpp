@@ -323,12 +323,14 @@ TEST_P(PairsSmall, Rows) {
   ASSERT_TRUE(p.parsed);
   EXPECT_EQ(Compact(p), c.rows);
   std::int64_t n = 0;
-  EXPECT_EQ(pairstest::RebuildSide(p, "new", &n), LineBytes(c.nw, false));
-  EXPECT_EQ(pairstest::RebuildSide(p, "old", &n), LineBytes(c.old, false));
+  const bool ieof = std::string(c.words).find("ieof") != std::string::npos;
+  EXPECT_EQ(pairstest::RebuildSide(p, "new", &n), LineBytes(c.nw, ieof));
+  EXPECT_EQ(pairstest::RebuildSide(p, "old", &n), LineBytes(c.old, ieof));
 }
 
 const std::string k1030(1030, 'x');
 const std::string k1024(1024, 'y');
+const std::string kTabs(200, '\t');
 
 const SmallCase kSmall[] = {
     {"equal", "a\nb\n", "a\nb\n", "", "match:1:1 match:2:2"},
@@ -350,6 +352,12 @@ const SmallCase kSmall[] = {
      "insert:1:- ignored-new:2:- delete:-:1 match:3:2"},
     {"long_line_cut", k1030 + "\n", k1030 + "\n", "", "match:1:1:cut match:2:2"},
     {"line_of_exactly_1024", k1024 + "\nz\n", k1024 + "\nz\n", "", "match:1:1 match:2:2"},
+    {"full_line_before_a_final_eof_char", k1024 + "\x1a", k1024 + "\x1a", "", "match:1:1"},
+    {"full_line_before_a_kept_eof_char", k1024 + "\x1az\n", k1024 + "\x1az\n", "ieof",
+     "match:1:1:cut match:2:2"},
+    {"full_line_before_an_early_eof_char", k1024 + "\x1az\n", k1024 + "\x1az\n", "",
+     "match:1:1"},
+    {"tabs_expanded_past_the_cut", kTabs + "\n", kTabs + "\n", "xtab=8", "match:1:1:cut match:2:2"},
     {"empty_new_file", "", "a\n", "", "delete:-:1"},
     {"both_empty", "", "", "", ""},
     {"line_ends", "a\r\nb\rc", "a\nb\r\nc\n", "", "match:1:1 match:2:2 match:3:3"},
