@@ -5,6 +5,7 @@
 # FUZZ_RUNS=N runs each target for N executions instead of a time; FUZZ_SEED=N
 # picks the random seed (default 1, so that a CI run repeats itself).
 # A finding is written to build-fuzz/artifacts/ and fails the script.
+# KVEX_WERROR=ON makes compiler warnings errors, as in scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-30}"
@@ -16,7 +17,8 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
 fi
 JOBS="${JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVEX_FUZZ=ON \
-  -DKVEX_BUILD_TESTS=OFF -DKVEX_BUILD_FRONTEND=OFF -DKVEX_BUILD_BENCH=OFF >/dev/null
+  -DKVEX_BUILD_TESTS=OFF -DKVEX_BUILD_FRONTEND=OFF -DKVEX_BUILD_BENCH=OFF \
+  -DKVEX_WERROR="${KVEX_WERROR:-OFF}" >/dev/null
 cmake --build build-fuzz -j"$JOBS" --target "${TARGETS[@]}" >/dev/null
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"

@@ -22,7 +22,7 @@ struct ParseCase {
   bool MS::*listType;
   std::string sumType;  // all five bytes
   std::string optLit;   // the first OptLitIdx characters
-  std::function<void(const kvex::Run&)> more;
+  std::function<void(const kvex::Run&)> more{};  // extra checks; none by default
 };
 
 std::string ListTypes(const MS& M) {

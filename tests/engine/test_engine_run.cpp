@@ -285,7 +285,9 @@ TEST_P(EngineE2E, Runs) {
   }
   EXPECT_EQ(r.rc, c.rc) << r.err;
   EXPECT_EQ(r.out, c.out);
-  if (c.rc == 0) EXPECT_EQ(r.err, "");
+  if (c.rc == 0) {
+    EXPECT_EQ(r.err, "");
+  }
   if (c.check) c.check(dir_, r);
 }
 
@@ -374,7 +376,9 @@ class Sections : public ::testing::Test {
           s.firstNewRec = w->RecNum;
           s.firstNewText.assign(w->LchP, static_cast<std::size_t>(w->UCLnLen));
         }
-        if (w->FwdLnk != nullptr) EXPECT_EQ(w->FwdLnk->BckLnk, w);
+        if (w->FwdLnk != nullptr) {
+          EXPECT_EQ(w->FwdLnk->BckLnk, w);
+        }
         if (!w->WkSEnd) s.lastNewRec = w->RecNum;
         last = w;
         ++count;

@@ -65,7 +65,9 @@ void CheckMany(unsigned seed, int pairs, int lines, int kinds, bool collide) {
         << "seed " << seed << " pair " << k << " final " << final << " fmvl " << fmvl
         << "\nnew: " << Join(nw) << "\nold: " << Join(old);
     ASSERT_LE(s.NFB.High, static_cast<int>(nw.size()) - 1);
-    if (final) ASSERT_EQ(s.NFB.High, static_cast<int>(nw.size()) - 1);
+    if (final) {
+      ASSERT_EQ(s.NFB.High, static_cast<int>(nw.size()) - 1);
+    }
   }
 }
 

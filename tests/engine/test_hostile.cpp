@@ -368,7 +368,9 @@ TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
   } else {
     ASSERT_TRUE(listed);
     const std::string s = ReadAll(in / "out.lst");
-    if (!c.listingHas.empty()) EXPECT_NE(s.find(c.listingHas), std::string::npos) << s.substr(0, 2000);
+    if (!c.listingHas.empty()) {
+      EXPECT_NE(s.find(c.listingHas), std::string::npos) << s.substr(0, 2000);
+    }
     const bool deck = std::find(c.args.begin(), c.args.end(), "revdel") != c.args.end();
     CheckListingLines(s, deck);
   }

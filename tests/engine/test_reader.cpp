@@ -156,7 +156,9 @@ TEST_P(ReaderTest, Lines) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
   EXPECT_EQ(F.EarlyEof, c.earlyEof);
-  if (c.maxLen >= 0) EXPECT_EQ(F.MaxLnLen, c.maxLen);
+  if (c.maxLen >= 0) {
+    EXPECT_EQ(F.MaxLnLen, c.maxLen);
+  }
   EXPECT_EQ(F.RdErr, 0);
 
   // Positioned past any number of lines, the next line is the one read there.
@@ -218,8 +220,12 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
       EXPECT_EQ(F.FilePos - F.FRdSz, Ref.FilePos - Ref.FRdSz);
       EXPECT_EQ(F.Marks, Ref.Marks);
     }
-    if (variant == 0 && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
-    if (other != content) EXPECT_EQ(taken, 0);
+    if (variant == 0 && c.fillTo > 0 && !c.ieof) {
+      EXPECT_GT(taken, 0);
+    }
+    if (other != content) {
+      EXPECT_EQ(taken, 0);
+    }
   }
 }
 
@@ -285,7 +291,9 @@ TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
   for (auto [n, o] : pairs)
     for (int longest : {1, 7, kvex::MAXRDLNS}) {
       const int taken = RunMatchesLineByLine(*n, *o, c.ieof, c.xtab, longest);
-      if (n == o && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
+      if (n == o && c.fillTo > 0 && !c.ieof) {
+        EXPECT_GT(taken, 0);
+      }
     }
 }
 
