@@ -36,6 +36,12 @@ inline void WriteAll(const std::string& path, const std::string& data) {
   out << data;
 }
 
+// A file or directory name pattern in the temporary folder: TMPDIR, which
+// the test program sets to a folder of its own, else /tmp.
+inline std::string TempPattern(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
 // Makes a fresh directory from a mkdtemp pattern; "" when it cannot.
 inline std::string MakeTempDir(std::string tmpl) {
   return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
@@ -109,7 +115,7 @@ inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
 class Scratch {
  public:
   Scratch() {
-    const std::string d = MakeTempDir("/tmp/kvexlst-XXXXXX");
+    const std::string d = MakeTempDir(TempPattern("kvexlst-XXXXXX"));
     if (d.empty()) throw std::runtime_error("mkdtemp failed");
     char real[PATH_MAX];
     dir_ = realpath(d.c_str(), real) ? real : d;

@@ -263,7 +263,7 @@ const E2ECase kE2E[] = {
 class EngineE2E : public ::testing::TestWithParam<E2ECase> {
  protected:
   void SetUp() override {
-    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_e2e_XXXXXX");
+    dir_ = lsttest::MakeRealTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
     ASSERT_FALSE(dir_.empty());
     MakeInputs(dir_);
   }
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineE2E, ::testing::ValuesIn(kE2E),
                          });
 
 TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
-  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
   ASSERT_FALSE(d.empty());
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "s.txt", kIn1);
@@ -317,7 +317,7 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
 #endif
-  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
   ASSERT_FALSE(d.empty());
   // Two sections' worth of long lines need far more than the 16 MiB allowed.
   std::string a, b;
@@ -340,7 +340,7 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 class Sections : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = lsttest::MakeTempDir("/tmp/kvex_sec_XXXXXX");
+    dir_ = lsttest::MakeTempDir(lsttest::TempPattern("kvex_sec_XXXXXX"));
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -327,7 +327,7 @@ void CheckListingLines(const std::string& s, bool deck) {
 class Hostile : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    root_ = lsttest::MakeRealTempDir("/tmp/kvex_hostile_XXXXXX");
+    root_ = lsttest::MakeRealTempDir(lsttest::TempPattern("kvex_hostile_XXXXXX"));
     ASSERT_FALSE(root_.empty());
     fs::create_directory(root_ / "in");
     fs::create_directory(root_ / "scratch");

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -103,8 +104,8 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 // Writes bytes to a new temporary file and returns its path.
 std::string WriteTemp(const std::string& bytes) {
-  char tmpl[] = "/tmp/kvex_rd_XXXXXX";
-  const int fd = mkstemp(tmpl);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvex_rd_XXXXXX").string();
+  const int fd = mkstemp(tmpl.data());
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(fd);

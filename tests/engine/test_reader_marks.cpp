@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -34,8 +35,8 @@ class ReaderMarks : public ::testing::Test {
     if (!path_.empty()) std::remove(path_.c_str());
   }
   void Write(const std::string& content) {
-    char tpl[] = "/tmp/kvex_marks_XXXXXX";
-    const int fd = mkstemp(tpl);
+    std::string tpl = (std::filesystem::temp_directory_path() / "kvex_marks_XXXXXX").string();
+    const int fd = mkstemp(tpl.data());
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = tpl;
