@@ -20,7 +20,17 @@
 namespace kvex {
 
 // ---- Named limits and characters -------------------------------------------
-inline constexpr int MAXRDLNS = 8001;  // line records per file and section (8000 + end record)
+// Lines of one section of each file. A build may set another size
+// (KVEX_SECTION_LINES); the fuzz build does, so that short inputs reach the
+// paths of many sections, of section cuts and of the matcher's work bound.
+// Everything sized by a section follows from this one number.
+#ifndef KVEX_SECTION_LINES
+#define KVEX_SECTION_LINES 8000
+#endif
+inline constexpr int SECTIONLINES = KVEX_SECTION_LINES;
+// Line indexes and counts of a section are 16-bit fields of the records.
+static_assert(SECTIONLINES >= 2 && SECTIONLINES <= 32000, "a section holds 2 to 32000 lines");
+inline constexpr int MAXRDLNS = SECTIONLINES + 1;  // line records per file and section (lines + end record)
 inline constexpr int MAXLINE = 1024;   // longest line in characters
 inline constexpr int MAXBUF = 32256;   // bytes of each input file's read buffer
 inline constexpr int MAXHASH = 8192;   // buckets of the matcher's hash table
