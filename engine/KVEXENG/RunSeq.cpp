@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "FailText.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -42,6 +43,9 @@ void AllocFailed(Run& R) {
 bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
   if (!F.FHdl.Open(F.FName)) {
     R.M.RetCode = code;
+    // Started from a terminal, the caller sees the cause besides the code.
+    if (R.glpComP == nullptr)
+      ReportFault(R, InputOpenFault(code == ERR_NEW_F_OPEN ? "new" : "old", F.FName));
     const std::string p = Prefix(R.M);
     PutOutMsg(R, (p + Error).c_str());
     PutOutMsg(R, (p + FullPath(F.FName)).c_str());
@@ -65,7 +69,7 @@ bool ListingFailed(Run& R) {
   if (!R.M.OutFHdl.Failed()) return false;
   if (R.M.RetCode != ERR_OUT_F_OPEN) {
     R.M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, R.M.OutFName + ": " + R.M.OutFHdl.ErrorText());
+    ReportFault(R, NamedFault(R.M.OutFHdl.ErrorText(), FullPath(R.M.OutFName)));
   }
   return true;
 }
@@ -222,7 +226,7 @@ void Inita(Run& R) {
                                   : M.OutFHdl.Create(M.OutFName);
     if (!opened) {
       M.RetCode = ERR_OUT_F_OPEN;
-      ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+      ReportFault(R, NamedFault(M.OutFHdl.ErrorText(), FullPath(M.OutFName)));
       return;
     }
   }
@@ -380,6 +384,29 @@ void EndProc(Run& R) {
   M.DpLnSv.clear();
   M.DpLnSv.shrink_to_fit();
   if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
+}
+
+// Ends a run that an exception broke off: a run that had not failed yet
+// fails with the allocation code and its ERROR01 line, which goes after
+// everything the listing already holds, so that no listing stops in the
+// middle without saying why; the listing is then closed and the command
+// block keeps the unexpected-error text.
+void AbortRun(Run& R) {
+  MS& M = R.M;
+  if (M.RetCode == CMPOK) {
+    M.RetCode = ERR_F_ALLOC;
+    M.NewPgF = false;  // no page header in front of the error line
+    try {
+      PutOutMsg(R, (Prefix(M) + ERROR01).c_str());
+    } catch (...) {
+      // Nothing more can be said in the listing; closing it still writes
+      // out what it holds.
+    }
+  }
+  if (M.OutFHdl.IsOpen()) M.OutFHdl.Close();
+  R.NFB.FHdl.Close();
+  R.OFB.FHdl.Close();
+  SetCmdText(R, UNEXPECTEDMSG);
 }
 
 }  // namespace kvex

@@ -56,6 +56,9 @@ constexpr const char* HELP =
 
 constexpr const char* VERSION = "kvexeng 1.2\n";
 
+// "subc" and the three characters of its value, ="x".
+constexpr std::size_t SUBCARGLEN = 7;
+
 bool StartsNoCase(const std::string& s, const char* key) {
   for (std::size_t i = 0; key[i] != '\0'; ++i) {
     if (i >= s.size()) return false;
@@ -66,24 +69,48 @@ bool StartsNoCase(const std::string& s, const char* key) {
   return true;
 }
 
+// s in double quotes, each double quote inside doubled, so that the parser
+// gives back exactly s.
 std::string Quoted(const std::string& s) {
-  if (!s.empty() && s[0] == '"') return s;  // already quoted by the caller
-  return "\"" + s + "\"";
+  std::string q = "\"";
+  for (const char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + '"';
 }
 
-// Argument i as it goes into the command line. Names that hold a blank are
-// quoted: the two file names as a whole, a listing name in the value of
-// "ot=" only; any other argument, "subc=" included, is taken as it stands.
+bool NeedsQuotes(const std::string& s) { return s.find_first_of(" \"") != std::string::npos; }
+
+// Argument i as it goes into the command line. A name that holds a blank or a
+// double quote is quoted: the two file names as a whole, a listing name in
+// the value of "ot=" only; an argument beginning with "subc=" and any other
+// argument are taken as they stand.
 std::string JoinArg(const std::string& a, int i) {
-  if (a.find(' ') == std::string::npos) return a;
-  if (i <= 2) return Quoted(a);
-  if (StartsNoCase(a, "ot=")) return a.substr(0, 3) + Quoted(a.substr(3));
+  if (i <= 2) return NeedsQuotes(a) ? Quoted(a) : a;
+  if (StartsNoCase(a, "ot=") && NeedsQuotes(a.substr(3))) return a.substr(0, 3) + Quoted(a.substr(3));
   return a;
 }
 
-}  // namespace
+// Joins the arguments into the engine's command line, leaving out (with a
+// warning on standard error) any option argument beginning with "subc" that
+// lacks its value, which would otherwise take its value from the next one.
+std::string JoinArgs(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i > 2 && StartsNoCase(a, "subc") && a.size() < SUBCARGLEN) {
+      std::fprintf(stderr, "kvexeng: warning: \"%s\" gives no substitution character (write "
+                   "subc=\"x\"); it is left out\n", a.c_str());
+      continue;
+    }
+    if (i > 1) line += ' ';
+    line += JoinArg(a, i);
+  }
+  return line;
+}
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(HELP, stdout);
     return 0;
@@ -92,11 +119,7 @@ int main(int argc, char** argv) {
     std::fputs(VERSION, stdout);
     return 0;
   }
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += JoinArg(argv[i], i);
-  }
+  const std::string line = JoinArgs(argc, argv);
   if (line.empty()) {
     std::fputs(USAGE, stderr);
     return kvex::ERR_EMPTY_CMDLN;
@@ -105,7 +128,7 @@ int main(int argc, char** argv) {
   // the listing, reported like any other, not a silent end of the program.
   std::signal(SIGPIPE, SIG_IGN);
   kvex::Run run;
-  const int rc = kvex::WINMAIN(run, line);
+  const int rc = kvex::RunGuarded(run, [&] { return kvex::WINMAIN(run, line); });
   if (!run.ErrText.empty()) std::fputs(run.ErrText.c_str(), stderr);
   if (run.glpComP == nullptr && rc != kvex::ERR_BLOCK) {
     std::fputs(run.DirectText.c_str(), stdout);
@@ -113,4 +136,17 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (...) {
+    // Only building the command line or printing can get here (the run has
+    // its own guard); without memory for those there is no run either.
+    std::fputs("kvexeng: unexpected error: the command line cannot be built\n", stderr);
+    return kvex::ERR_F_ALLOC;
+  }
 }

@@ -151,12 +151,16 @@ const E2ECase kE2E[] = {
     {"block: differing files without listing", true, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
      [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"missing new file", false, {"none.txt", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
     {"missing old file", false, {"n.txt", "./x/../none.txt", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
@@ -168,17 +172,20 @@ const E2ECase kE2E[] = {
                      d.string() + "/none.txt\r\n");
      }},
     {"one file name only", false, {"n.txt"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file: no name was given\n");
        EXPECT_EQ(ReadAll(d / "Korvex.Del"),
                  " \r\nERROR03: Old file name or path in error. Name follows.\r\n" + d.string() + "\r\n");
      }},
     {"directory as new file", false, {"sub", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"directory as old file", false, {"n.txt", "sub/", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
@@ -189,10 +196,16 @@ const E2ECase kE2E[] = {
      kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
        EXPECT_EQ(Listing(d), kInputs);
-       EXPECT_NE(r.err.find("nodir/out.lst"), std::string::npos);
+       EXPECT_EQ(r.err, "kvexeng: cannot create the listing file " + d.string() +
+                            "/nodir/out.lst: No such file or directory\n");
      }},
     {"apnd on a missing listing", false, {"n.txt", "same.txt", "apnd", "ot=out.lst"}, 24,
-     kUnexpected + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+     kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(Listing(d), kInputs);
+       EXPECT_EQ(r.err, "kvexeng: cannot open the listing file " + d.string() +
+                            "/out.lst: No such file or directory\n");
+     }},
     {"one-character listing name", false, {"n.txt", "same.txt", "ot=x"}, 0, kEqual + "\n",
      [](const fs::path& d, const Result&) {
        EXPECT_EQ(Listing(d), With(kInputs, "Korvex.Del"));
@@ -243,7 +256,10 @@ const E2ECase kE2E[] = {
      kEqual + "\n", [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "my out.lst")); }},
     {"block: missing new file keeps the failure text", true, {"none.txt", "o.txt", "ot=out.lst"},
      16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "out.lst")); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_TRUE(fs::exists(d / "out.lst"));
+       EXPECT_EQ(r.err, "");  // the caller of a block shows the block's text
+     }},
     {"block: listing names an input", true, {"n.txt", "o.txt", "ot=n.txt"}, 24, kUnexpected + "\n",
      [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
     {"block: full device keeps the failure text", true, {"n.txt", "same.txt", "ot=/dev/full"}, 24,
