@@ -181,6 +181,8 @@ void MakeInput(const fs::path& d, const std::string& name) {
       {"big2", [] { return BigFile(true); }},
       {"n.txt", [] { return std::string("alpha\nbeta\n"); }},
       {"o.txt", [] { return std::string("alpha\ngamma\n"); }},
+      {"n.c", [] { return std::string("int main() { return 0; }\n"); }},
+      {"victim.txt", [] { return std::string("must stay as it is\n"); }},
   };
   if (auto f = files.find(name); f != files.end()) {
     if (!fs::exists(d / name)) WriteAll(d / name, f->second());
@@ -215,6 +217,8 @@ struct Case {
   // Text standard error must hold (empty: standard error must be empty).
   std::string errHas;
   rlim_t asLimit = 0;  // address space the engine is given, 0 for no limit
+  std::string listingName = "out.lst";  // the listing the case writes
+  std::vector<std::string> bystanders{};  // files made besides the inputs, never to change
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -289,6 +293,11 @@ std::vector<Case> Cases() {
        kError02, kLongName + ": File name too long\n"},
       {"listing name of 10000 characters", {"n.txt", "o.txt", "ot=" + kLongName}, 24,
        Msg::Unexpected, "-", "File name too long"},
+      // A name that holds a quote and what looks like a listing option is one
+      // name: it can never send the listing into another file.
+      {"name injecting a listing name", {"n.c", "o.c\" ot=\"victim.txt"}, 8,
+       Msg::Unexpected, kError03, "/in/o.c\" ot=\"victim.txt: No such file or directory\n", 0,
+       "Korvex.Del", {"victim.txt"}},
       {"block token not a number", {"adr=abc"}, 40, Msg::None, "-", "abc"},
       {"block token empty", {"adr="}, 40, Msg::None, "-", "kvexeng"},
       {"block token with trailing text", {"ADR=3x", "n.txt"}, 40, Msg::None, "-", "kvexeng"},
@@ -337,6 +346,7 @@ class Hostile : public ::testing::TestWithParam<Case> {
     fs::create_directory(root_ / "scratch");
     for (const std::string& a : GetParam().args)
       MakeInput(root_ / "in", a.rfind("ot=", 0) == 0 ? a.substr(3) : a);
+    for (const std::string& b : GetParam().bystanders) MakeInput(root_ / "in", b);
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
@@ -365,13 +375,13 @@ TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
 
   auto after = Snapshot(in);
-  const bool listed = after.erase("out.lst") == 1;
+  const bool listed = after.erase(c.listingName) == 1;
   EXPECT_EQ(after, before) << "an input or the directory was changed";
   if (c.listingHas == "-") {
     EXPECT_FALSE(listed);
   } else {
     ASSERT_TRUE(listed);
-    const std::string s = ReadAll(in / "out.lst");
+    const std::string s = ReadAll(in / c.listingName);
     if (!c.listingHas.empty()) EXPECT_NE(s.find(c.listingHas), std::string::npos) << s.substr(0, 2000);
     const bool deck = std::find(c.args.begin(), c.args.end(), "revdel") != c.args.end();
     CheckListingLines(s, deck);
