@@ -16,9 +16,11 @@ constexpr const char* USAGE =
     "file LISTING (Korvex.Del in the current directory by default). Options: ieof xdpl rovr "
     "icas mx80 noss lorl apnd fmvl subc=\"c\" xtab=N, and one of ddlc dvbc dvfs dvfc dcpp "
     "dblk dsem drem dpds to leave comments or blank lines out of the comparison. Names that "
-    "hold blanks are quoted automatically. The end message is printed on standard output; the "
+    "hold blanks or double quotes are quoted automatically. The end message is printed on "
+    "standard output, a file that cannot be opened on standard error; the "
     "exit code is 0 for a completed run, 8 or 16 when the old or new file cannot be read, 24 "
-    "when the listing cannot be written, 32 when memory is short, 40 when \"adr=\" names no "
+    "when the listing cannot be written, 32 when memory is short or the run fails unexpectedly, "
+    "40 when \"adr=\" names no "
     "command block, 99 for an empty command line. See kvexeng(1) or kvexeng --help.\n";
 
 constexpr const char* HELP =
@@ -47,12 +49,15 @@ constexpr const char* HELP =
     "  ddlc Delphi comments, dcpp C++ comments, dvbc Visual Basic comments, dvfs the form\n"
     "  section, dvfc the form section and comments, dpds comments and # lines.\n"
     "\n"
-    "Keywords match in any case and as prefixes (icasrovr sets both). A name that holds blanks\n"
-    "may be quoted. A file named --help is compared through a path such as ./--help.\n"
+    "Keywords match in any case and as prefixes (icasrovr sets both). Names that hold blanks\n"
+    "or double quotes are quoted automatically; a \"subc\" argument without its value is left\n"
+    "out with a warning. A file named --help is compared through a path such as ./--help.\n"
+    "A file that cannot be opened is named on standard error with the cause.\n"
     "\n"
     "Exit status: 0 run completed (files equal or not), 8 old file cannot be opened, 16 new\n"
     "file cannot be opened, 24 listing cannot be opened or written, or names an input, 32 out\n"
-    "of memory, 40 no usable command block after adr=, 99 empty command line.\n";
+    "of memory or another unexpected failure of the run (the listing then ends with ERROR01),\n"
+    "40 no usable command block after adr=, 99 empty command line.\n";
 
 constexpr const char* VERSION = "kvexeng 1.2\n";
 
