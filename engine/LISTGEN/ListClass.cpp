@@ -210,6 +210,10 @@ bool SameChars(const char* a, const char* b, int n, bool igCase) {
 void ClassifySection(Run& R) {
   OldPass(R);
   NewPass(R);
+  if (R.M.RevdL)
+    ReclassRevdL(R);
+  else
+    MeasureRefmRuns(R);
 }
 
 // Re-reads and classifies the current section and lists it in the chosen type.
@@ -219,13 +223,7 @@ void ListingL(Run& R) {
 
   // A section before the first difference keeps its text as read and the
   // index arrays of InitWkMat; only a differing run needs the texts back.
-  if (M.MisMtch) {
-    ClassifySection(R);
-    if (M.RevdL)
-      ReclassRevdL(R);
-    else
-      MeasureRefmRuns(R);
-  }
+  if (M.MisMtch) ClassifySection(R);
 
   // The page header goes out before the first line of the first section
   // that gets this far.

@@ -26,7 +26,10 @@ void ListGen(Run& R) {
   M.OldTot += R.OFB.High + 1;
 
   if (M.NoListL) {
-    if (M.MisMtch) ClassifySection(R);
+    if (M.MisMtch) {
+      ClassifySection(R);
+      CountPairsFull(R);
+    }
     return;
   }
 

@@ -41,7 +41,8 @@ bool SameChars(const char* a, const char* b, int n, bool igCase);
 // Builds the index arrays of a section in which no difference was found.
 void InitWkMat(Run& R);
 // Classifies a section that differs: every line gets back its text as read,
-// matched pairs get the reformat test, and the section is added to the totals.
+// matched pairs get the reformat test, the section is added to the totals,
+// and the reformat runs are measured (reclassified for the update listing).
 void ClassifySection(Run& R);
 // Re-reads and classifies the section, then runs the walk of the listing type.
 void ListingL(Run& R);
@@ -53,6 +54,8 @@ void FlushChngCtx(Run& R);
 void WalkFull(Run& R);
 // Delta, Ovsum and the update listing: block by block.
 void WalkBlocks(Run& R);
+// The pairing count WalkFull adds, for a section that is not listed.
+void CountPairsFull(Run& R);
 
 // ---- Printers -------------------------------------------------------------------
 void PrintIns(Run& R, int Lidx, int Ridx, int i);

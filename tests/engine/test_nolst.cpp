@@ -51,6 +51,12 @@ const NolstCase kCases[] = {
     {"blank lines added, dblk", "a\n\n\nb\n", "a\nb\n", "dblk", kFiltered},
     {"moved lines, fmvl", "a\nb\nc\nd\ne\nf\n", "d\ne\nf\na\nb\nc\n", "fmvl", kDiff},
     {"empty against lines", "", "a\nb\n", "", kDiff},
+    {"insert and delete runs of different lengths", "a\nx1\nx2\nx3\nb\nc\n", "a\ny1\nb\nz1\nz2\nc\n", "",
+     kDiff},
+    {"reformatted run between changes", "a\nn1\nx = 1;\ny = 2;\nn2\nb\n",
+     "a\no1\no2\nx=1;\ny=2;\no3\nb\n", "", kDiff},
+    {"comment lines inside change runs, dcpp", "a\nn1\n// c\nn2\nb\n", "a\no1\no2\n// d\nb\n", "dcpp",
+     kDiff},
     {"difference in a later section",
      Numbered("line ", 1, 9000) + "new end\n", Numbered("line ", 1, 9000) + "old end\n", "", kDiff},
     {"comments differ in a later section, dcpp",
@@ -99,6 +105,7 @@ TEST_P(Nolst, CountsAsLongAndWritesNothing) {
   EXPECT_EQ(M.DpNPLnTot, L.DpNPLnTot);
   EXPECT_EQ(M.DpOLnTot, L.DpOLnTot);
   EXPECT_EQ(M.DpOPLnTot, L.DpOPLnTot);
+  EXPECT_EQ(M.PairChng, L.PairChng);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Nolst, ::testing::ValuesIn(kCases),
