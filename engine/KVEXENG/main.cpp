@@ -85,6 +85,7 @@ std::string Quoted(const std::string& s) {
   return q + '"';
 }
 
+// True when s cannot stand in the command line unquoted.
 bool NeedsQuotes(const std::string& s) { return s.find_first_of(" \"") != std::string::npos; }
 
 // Argument i as it goes into the command line. A name that holds a blank or a
@@ -115,6 +116,8 @@ std::string JoinArgs(int argc, char** argv) {
   return line;
 }
 
+// The whole program but its last guard: help and version, the command line,
+// one run and what it prints; returns the exit code.
 int Main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(HELP, stdout);
