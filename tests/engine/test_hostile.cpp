@@ -265,7 +265,7 @@ std::vector<Case> Cases() {
       {"random binary data, C++ filter", {"rand2", "rand1", "chng", "dcpp", "fmvl", "ot=out.lst"}, 0,
        Msg::Differs, "", ""},
       {"directory as new file", {"sub", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02,
-       "new file /tmp/kvex_hostile_"},
+       "/in/sub: is a directory\n"},
       {"directory as old file", {"n.txt", "sub", "ot=out.lst"}, 8, Msg::Unexpected, kError03,
        "/in/sub: is a directory\n"},
       {"named pipe as new file", {"fifo", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02,
