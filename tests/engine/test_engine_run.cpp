@@ -83,17 +83,19 @@ const std::string kIn1 = "alpha\r\nbeta\n\tgamma\n";
 const std::string kIn2 = "alpha\nbeta\ndelta\n";
 
 // Writes the inputs every case can use: n.txt and same.txt (equal), o.txt
-// (different), a directory, and a name with a blank.
+// (different), a directory, a name with a blank and one with quotes.
 void MakeInputs(const fs::path& d) {
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "same.txt", kIn1);
   WriteAll(d / "o.txt", kIn2);
   WriteAll(d / "my new.txt", kIn1);
+  WriteAll(d / "he said \"hi\".txt", kIn1);
   fs::create_directory(d / "sub");
   fs::create_symlink("n.txt", d / "link.txt");
 }
 
-std::vector<std::string> kInputs = {"link.txt", "my new.txt", "n.txt", "o.txt", "same.txt", "sub"};
+std::vector<std::string> kInputs = {"he said \"hi\".txt", "link.txt", "my new.txt", "n.txt",
+                                    "o.txt", "same.txt", "sub"};
 
 std::vector<std::string> With(std::vector<std::string> v, const std::string& extra) {
   v.push_back(extra);
@@ -254,6 +256,13 @@ const E2ECase kE2E[] = {
      0, kEqual + "\n", nullptr},
     {"block: quoted names", true, {"\"my new.txt\"", "same.txt", "ot=\"my out.lst\""}, 0,
      kEqual + "\n", [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "my out.lst")); }},
+    {"block: doubled quotes in quoted names", true,
+     {"\"he said \"\"hi\"\".txt\"", "same.txt", "long", "ot=\"\"\"q\"\" out.lst\""}, 0, kEqual + "\n",
+     [](const fs::path& d, const Result&) {
+       const std::string s = ReadAll(d / "\"q\" out.lst");
+       EXPECT_NE(s.find("New File = " + d.string() + "/he said \"hi\".txt - ("), std::string::npos);
+       EXPECT_EQ(Listing(d), With(kInputs, "\"q\" out.lst"));
+     }},
     {"block: missing new file keeps the failure text", true, {"none.txt", "o.txt", "ot=out.lst"},
      16, kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
