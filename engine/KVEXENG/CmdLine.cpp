@@ -48,19 +48,27 @@ bool SameNoCase(const std::string& s, std::size_t at, const char* word, std::siz
 }
 
 // Reads a name starting at pos: in double quotes up to the closing quote (or
-// the end of the text), otherwise up to the next blank or the end. Leaves pos
-// after the name and its closing quote.
+// the end of the text), otherwise up to the next blank or the end. Inside the
+// quotes two double quotes in a row stand for one that belongs to the name,
+// and a single one closes it. Leaves pos after the name and its closing quote.
 std::string TakeName(const std::string& s, std::size_t& pos) {
-  std::size_t end;
   std::string name;
   if (pos < s.size() && s[pos] == '"') {
-    end = s.find('"', pos + 1);
-    if (end == std::string::npos) end = s.size();
-    name = s.substr(pos + 1, end - pos - 1);
-    pos = end < s.size() ? end + 1 : end;
+    ++pos;
+    while (pos < s.size()) {
+      if (s[pos] != '"') {
+        name += s[pos++];
+      } else if (pos + 1 < s.size() && s[pos + 1] == '"') {
+        name += '"';
+        pos += 2;
+      } else {
+        ++pos;  // the closing quote
+        break;
+      }
+    }
     return name;
   }
-  end = s.find(' ', pos);
+  std::size_t end = s.find(' ', pos);
   if (end == std::string::npos) end = s.size();
   name = s.substr(pos, end - pos);
   pos = end;

@@ -1,6 +1,9 @@
 // The program entry of one comparison: takes the command line directly or
 // out of the caller's command block, parses it, runs the comparison and
 // returns the run's code.
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "RunInt.h"
@@ -11,6 +14,7 @@ namespace kvex {
 namespace {
 constexpr const char* BLOCKKEY = "adr=";
 constexpr std::size_t BLOCKKEYLEN = 4;
+constexpr std::size_t FAULTTEXTLEN = 256;  // room for an exception's own text
 
 bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   if (s.size() < n) return false;
@@ -63,6 +67,32 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
     R.OFB.FHdl.Close();
   }
   EndProc(R);
+  return R.M.RetCode;
+}
+
+std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body) {
+  // The cause is kept in a fixed buffer: copying it must not need the memory
+  // whose lack may be the cause.
+  char cause[FAULTTEXTLEN] = "";
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::snprintf(cause, sizeof cause, "%s", "not enough memory for the comparison");
+  } catch (const std::exception& e) {
+    std::snprintf(cause, sizeof cause, "%s", e.what());
+  } catch (...) {
+    std::snprintf(cause, sizeof cause, "%s", "an unknown failure");
+  }
+  try {
+    ReportFault(R, std::string("unexpected error: ") + cause);
+  } catch (...) {
+    // Out of memory even for the message: the code and the listing still say it.
+  }
+  try {
+    AbortRun(R);
+  } catch (...) {
+    if (R.M.RetCode == CMPOK) R.M.RetCode = ERR_F_ALLOC;
+  }
   return R.M.RetCode;
 }
 

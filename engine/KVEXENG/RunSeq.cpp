@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "FailText.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -42,6 +43,9 @@ void AllocFailed(Run& R) {
 bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
   if (!F.FHdl.Open(F.FName)) {
     R.M.RetCode = code;
+    // Started from a terminal, the caller sees the cause besides the code.
+    if (R.glpComP == nullptr)
+      ReportFault(R, InputOpenFault(code == ERR_NEW_F_OPEN ? "new" : "old", F.FName));
     const std::string p = Prefix(R.M);
     PutOutMsg(R, (p + Error).c_str());
     PutOutMsg(R, (p + FullPath(F.FName)).c_str());
@@ -65,7 +69,7 @@ bool ListingFailed(Run& R) {
   if (!R.M.OutFHdl.Failed()) return false;
   if (R.M.RetCode != ERR_OUT_F_OPEN) {
     R.M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, R.M.OutFName + ": " + R.M.OutFHdl.ErrorText());
+    ReportFault(R, NamedFault(R.M.OutFHdl.ErrorText(), FullPath(R.M.OutFName)));
   }
   return true;
 }
@@ -142,7 +146,7 @@ void MarkEndRecords(Run& R) {
 }
 
 bool SkimAllowed(const MS& M) {
-  return !M.MisMtch && (M.NoListL || !(M.LongL || M.CntlL || M.DpOpts));
+  return !M.MisMtch && !(M.LongL || M.CntlL || M.DpOpts);
 }
 
 // Gives F the single end record of a skimmed section that delivered count
@@ -222,7 +226,7 @@ void Inita(Run& R) {
                                   : M.OutFHdl.Create(M.OutFName);
     if (!opened) {
       M.RetCode = ERR_OUT_F_OPEN;
-      ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+      ReportFault(R, NamedFault(M.OutFHdl.ErrorText(), FullPath(M.OutFName)));
       return;
     }
   }
@@ -290,7 +294,7 @@ void ProcSeq(Run& R) {
         ProcLines(R);
         FindMch(&R.M, &R.NFB, &R.OFB);
       }
-      if (!M.NoListL) ListGen(R);
+      ListGen(R);
     } catch (const std::bad_alloc&) {
       FreeIoAreas(R);
       AllocFailed(R);
@@ -317,7 +321,7 @@ void ReadPass(Run& R) {
   // After the first difference every section is matched: without filters
   // (which go through a file's lines in order, comment state and all) its
   // lines are prepared as they are read.
-  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts && !M.NoListL;
+  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts;
   const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
@@ -380,6 +384,29 @@ void EndProc(Run& R) {
   M.DpLnSv.clear();
   M.DpLnSv.shrink_to_fit();
   if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
+}
+
+// Ends a run that an exception broke off: a run that had not failed yet
+// fails with the allocation code and its ERROR01 line, which goes after
+// everything the listing already holds, so that no listing stops in the
+// middle without saying why; the listing is then closed and the command
+// block keeps the unexpected-error text.
+void AbortRun(Run& R) {
+  MS& M = R.M;
+  if (M.RetCode == CMPOK) {
+    M.RetCode = ERR_F_ALLOC;
+    M.NewPgF = false;  // no page header in front of the error line
+    try {
+      PutOutMsg(R, (Prefix(M) + ERROR01).c_str());
+    } catch (...) {
+      // Nothing more can be said in the listing; closing it still writes
+      // out what it holds.
+    }
+  }
+  if (M.OutFHdl.IsOpen()) M.OutFHdl.Close();
+  R.NFB.FHdl.Close();
+  R.OFB.FHdl.Close();
+  SetCmdText(R, UNEXPECTEDMSG);
 }
 
 }  // namespace kvex

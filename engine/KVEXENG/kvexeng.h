@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,13 @@ void ProcSeq(Run& R);
 void ReadPass(Run& R);
 void FreeIoAreas(Run& R);
 void EndProc(Run& R);
+// Ends a run that an exception broke off (see RunGuarded).
+void AbortRun(Run& R);
+// Runs body, a whole run on R, and returns its code. An exception escaping
+// it is reported on standard error (through R.ErrText) and ends the run with
+// AbortRun: code ERR_F_ALLOC unless the run had already failed, the ERROR01
+// line at the end of the listing, the listing closed.
+std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body);
 
 // Reader (KVEXENG).
 void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);

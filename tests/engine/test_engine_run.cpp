@@ -83,17 +83,19 @@ const std::string kIn1 = "alpha\r\nbeta\n\tgamma\n";
 const std::string kIn2 = "alpha\nbeta\ndelta\n";
 
 // Writes the inputs every case can use: n.txt and same.txt (equal), o.txt
-// (different), a directory, and a name with a blank.
+// (different), a directory, a name with a blank and one with quotes.
 void MakeInputs(const fs::path& d) {
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "same.txt", kIn1);
   WriteAll(d / "o.txt", kIn2);
   WriteAll(d / "my new.txt", kIn1);
+  WriteAll(d / "he said \"hi\".txt", kIn1);
   fs::create_directory(d / "sub");
   fs::create_symlink("n.txt", d / "link.txt");
 }
 
-std::vector<std::string> kInputs = {"link.txt", "my new.txt", "n.txt", "o.txt", "same.txt", "sub"};
+std::vector<std::string> kInputs = {"he said \"hi\".txt", "link.txt", "my new.txt", "n.txt",
+                                    "o.txt", "same.txt", "sub"};
 
 std::vector<std::string> With(std::vector<std::string> v, const std::string& extra) {
   v.push_back(extra);
@@ -142,17 +144,25 @@ const E2ECase kE2E[] = {
      [](const fs::path& d, const Result&) {
        FramedBy(d / "out.lst", "./ *       " + kDiff + "\r\n");
      }},
-    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kEqual + "\n",
+    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
      [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"differing files without listing, icas", false, {"n.txt", "o.txt", "nolst", "icas"}, 0,
-     kFiltered + "\n", nullptr},
+     kDiff + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"identical files without listing, icas", false, {"n.txt", "same.txt", "nolst", "icas"}, 0,
+     kFiltered + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"block: differing files without listing", true, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
+     [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"missing new file", false, {"none.txt", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
     {"missing old file", false, {"n.txt", "./x/../none.txt", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
@@ -164,17 +174,20 @@ const E2ECase kE2E[] = {
                      d.string() + "/none.txt\r\n");
      }},
     {"one file name only", false, {"n.txt"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file: no name was given\n");
        EXPECT_EQ(ReadAll(d / "Korvex.Del"),
                  " \r\nERROR03: Old file name or path in error. Name follows.\r\n" + d.string() + "\r\n");
      }},
     {"directory as new file", false, {"sub", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"directory as old file", false, {"n.txt", "sub/", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
@@ -185,10 +198,16 @@ const E2ECase kE2E[] = {
      kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
        EXPECT_EQ(Listing(d), kInputs);
-       EXPECT_NE(r.err.find("nodir/out.lst"), std::string::npos);
+       EXPECT_EQ(r.err, "kvexeng: cannot create the listing file " + d.string() +
+                            "/nodir/out.lst: No such file or directory\n");
      }},
     {"apnd on a missing listing", false, {"n.txt", "same.txt", "apnd", "ot=out.lst"}, 24,
-     kUnexpected + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+     kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(Listing(d), kInputs);
+       EXPECT_EQ(r.err, "kvexeng: cannot open the listing file " + d.string() +
+                            "/out.lst: No such file or directory\n");
+     }},
     {"one-character listing name", false, {"n.txt", "same.txt", "ot=x"}, 0, kEqual + "\n",
      [](const fs::path& d, const Result&) {
        EXPECT_EQ(Listing(d), With(kInputs, "Korvex.Del"));
@@ -237,9 +256,19 @@ const E2ECase kE2E[] = {
      0, kEqual + "\n", nullptr},
     {"block: quoted names", true, {"\"my new.txt\"", "same.txt", "ot=\"my out.lst\""}, 0,
      kEqual + "\n", [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "my out.lst")); }},
+    {"block: doubled quotes in quoted names", true,
+     {"\"he said \"\"hi\"\".txt\"", "same.txt", "long", "ot=\"\"\"q\"\" out.lst\""}, 0, kEqual + "\n",
+     [](const fs::path& d, const Result&) {
+       const std::string s = ReadAll(d / "\"q\" out.lst");
+       EXPECT_NE(s.find("New File = " + d.string() + "/he said \"hi\".txt - ("), std::string::npos);
+       EXPECT_EQ(Listing(d), With(kInputs, "\"q\" out.lst"));
+     }},
     {"block: missing new file keeps the failure text", true, {"none.txt", "o.txt", "ot=out.lst"},
      16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "out.lst")); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_TRUE(fs::exists(d / "out.lst"));
+       EXPECT_EQ(r.err, "");  // the caller of a block shows the block's text
+     }},
     {"block: listing names an input", true, {"n.txt", "o.txt", "ot=n.txt"}, 24, kUnexpected + "\n",
      [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
     {"block: full device keeps the failure text", true, {"n.txt", "same.txt", "ot=/dev/full"}, 24,
@@ -489,7 +518,8 @@ TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {
   EXPECT_TRUE(run->M.SeqCompF);
   EXPECT_EQ(run->NFB.LStNum, 20000);
   EXPECT_EQ(run->OFB.LStNum, 0);
-  EXPECT_EQ(run->DirectText, kEqual);
+  EXPECT_EQ(run->M.InsTot, 20000);
+  EXPECT_EQ(run->DirectText, kDiff);
   EXPECT_FALSE(run->NFB.FHdl.IsOpen());
   EXPECT_FALSE(run->OFB.FHdl.IsOpen());
 }

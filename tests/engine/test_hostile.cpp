@@ -181,6 +181,8 @@ void MakeInput(const fs::path& d, const std::string& name) {
       {"big2", [] { return BigFile(true); }},
       {"n.txt", [] { return std::string("alpha\nbeta\n"); }},
       {"o.txt", [] { return std::string("alpha\ngamma\n"); }},
+      {"n.c", [] { return std::string("int main() { return 0; }\n"); }},
+      {"victim.txt", [] { return std::string("must stay as it is\n"); }},
   };
   if (auto f = files.find(name); f != files.end()) {
     if (!fs::exists(d / name)) WriteAll(d / name, f->second());
@@ -215,6 +217,8 @@ struct Case {
   // Text standard error must hold (empty: standard error must be empty).
   std::string errHas;
   rlim_t asLimit = 0;  // address space the engine is given, 0 for no limit
+  std::string listingName = "out.lst";  // the listing the case writes
+  std::vector<std::string> bystanders{};  // files made besides the inputs, never to change
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -260,14 +264,18 @@ std::vector<Case> Cases() {
        {"rand1", "rand2", "revdel", "ddlc", "icas", "xtab=3", "ot=out.lst"}, 0, Msg::Differs, "", ""},
       {"random binary data, C++ filter", {"rand2", "rand1", "chng", "dcpp", "fmvl", "ot=out.lst"}, 0,
        Msg::Differs, "", ""},
-      {"directory as new file", {"sub", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02, ""},
-      {"directory as old file", {"n.txt", "sub", "ot=out.lst"}, 8, Msg::Unexpected, kError03, ""},
-      {"named pipe as new file", {"fifo", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02, ""},
-      {"named pipe as old file", {"n.txt", "fifo", "ot=out.lst"}, 8, Msg::Unexpected, kError03, ""},
+      {"directory as new file", {"sub", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02,
+       "/in/sub: is a directory\n"},
+      {"directory as old file", {"n.txt", "sub", "ot=out.lst"}, 8, Msg::Unexpected, kError03,
+       "/in/sub: is a directory\n"},
+      {"named pipe as new file", {"fifo", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected, kError02,
+       "/fifo: is not a regular file\n"},
+      {"named pipe as old file", {"n.txt", "fifo", "ot=out.lst"}, 8, Msg::Unexpected, kError03,
+       "kvexeng: cannot open the old file /"},
       {"/dev/zero as new file", {"/dev/zero", "o.txt", "ot=out.lst"}, 16, Msg::Unexpected,
-       kError02 + "\r\n/dev/zero\r\n", ""},
+       kError02 + "\r\n/dev/zero\r\n", "kvexeng: cannot open the new file /dev/zero: is not a regular file\n"},
       {"/dev/zero as old file", {"n.txt", "/dev/zero", "ot=out.lst"}, 8, Msg::Unexpected,
-       kError03 + "\r\n/dev/zero\r\n", ""},
+       kError03 + "\r\n/dev/zero\r\n", "kvexeng: cannot open the old file /dev/zero: is not a regular file\n"},
       {"missing directory in the listing path", {"n.txt", "o.txt", "ot=nodir/deeper/out.lst"}, 24,
        Msg::Unexpected, "-", "nodir/deeper/out.lst"},
       {"listing names an input through a link", {"n.txt", "o.txt", "ot=link.txt"}, 24,
@@ -282,9 +290,14 @@ std::vector<Case> Cases() {
        "Is a directory"},
       {"command line of 10000 characters", ManyWords(), 0, Msg::Differs, " OPTIONS = ", ""},
       {"new file name of 10000 characters", {kLongName, "o.txt", "ot=out.lst"}, 16, Msg::Unexpected,
-       kError02, ""},
+       kError02, kLongName + ": File name too long\n"},
       {"listing name of 10000 characters", {"n.txt", "o.txt", "ot=" + kLongName}, 24,
        Msg::Unexpected, "-", "File name too long"},
+      // A name that holds a quote and what looks like a listing option is one
+      // name: it can never send the listing into another file.
+      {"name injecting a listing name", {"n.c", "o.c\" ot=\"victim.txt"}, 8,
+       Msg::Unexpected, kError03, "/in/o.c\" ot=\"victim.txt: No such file or directory\n", 0,
+       "Korvex.Del", {"victim.txt"}},
       {"block token not a number", {"adr=abc"}, 40, Msg::None, "-", "abc"},
       {"block token empty", {"adr="}, 40, Msg::None, "-", "kvexeng"},
       {"block token with trailing text", {"ADR=3x", "n.txt"}, 40, Msg::None, "-", "kvexeng"},
@@ -333,6 +346,7 @@ class Hostile : public ::testing::TestWithParam<Case> {
     fs::create_directory(root_ / "scratch");
     for (const std::string& a : GetParam().args)
       MakeInput(root_ / "in", a.rfind("ot=", 0) == 0 ? a.substr(3) : a);
+    for (const std::string& b : GetParam().bystanders) MakeInput(root_ / "in", b);
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
@@ -361,13 +375,13 @@ TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
 
   auto after = Snapshot(in);
-  const bool listed = after.erase("out.lst") == 1;
+  const bool listed = after.erase(c.listingName) == 1;
   EXPECT_EQ(after, before) << "an input or the directory was changed";
   if (c.listingHas == "-") {
     EXPECT_FALSE(listed);
   } else {
     ASSERT_TRUE(listed);
-    const std::string s = ReadAll(in / "out.lst");
+    const std::string s = ReadAll(in / c.listingName);
     if (!c.listingHas.empty()) {
       EXPECT_NE(s.find(c.listingHas), std::string::npos) << s.substr(0, 2000);
     }
