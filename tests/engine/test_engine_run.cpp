@@ -180,7 +180,21 @@ const E2ECase kE2E[] = {
      }},
     {"unreadable new file content", false, {"/proc/self/mem", "o.txt", "ot=out.lst"}, 16,
      kUnexpected + "\n",
-     [](const fs::path&, const Result& r) { EXPECT_NE(r.err.find("read error"), std::string::npos); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       EXPECT_EQ(ReadAll(d / "out.lst"),
+                 " \r\nERROR02: New file name or path in error. Name follows.\r\n/proc/self/mem\r\n");
+     }},
+    {"unreadable old file content, update listing", false,
+     {"n.txt", "/proc/self/mem", "revdel", "ot=out.lst"}, 8, kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       const std::string s = ReadAll(d / "out.lst");
+       const std::string tail =
+           "./ * ERROR03: Old file name or path in error. Name follows.\r\n./ * /proc/self/mem\r\n";
+       ASSERT_GE(s.size(), tail.size());
+       EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+     }},
     {"unwritable listing path", false, {"n.txt", "same.txt", "ot=nodir/out.lst"}, 24,
      kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
