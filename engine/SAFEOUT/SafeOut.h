@@ -37,6 +37,12 @@ enum class ListingOpen {
 // made) the target itself is written, as it always was. An appending run
 // holds an exclusive lock on the listing until it ends, so the lines of runs
 // appending at the same time stay together.
+//
+// The input check is made on the real target, opened without truncation,
+// before a byte is written. A temporary file is new, so it can be no input,
+// and the rename replaces a name in a folder, never writing into the file a
+// name led to: a name swapped for a link to an input after the check loses
+// the link, not the input.
 class ListingTarget {
  public:
   ListingTarget() = default;
