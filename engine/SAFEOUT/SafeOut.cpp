@@ -172,8 +172,11 @@ ListingOpen ListingTarget::Open(const std::string& name, bool append,
       close(fd);
       return ListingOpen::IsInput;
     }
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
-      // A rename would not reach what this name stands for: write it directly.
+    // A rename would not reach what this name stands for (a device, a pipe,
+    // the other names of a file), or would take another user's file from
+    // them (and fail in a sticky folder): write it directly.
+    const bool othersFile = st.st_uid != geteuid() && geteuid() != 0;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || othersFile) {
       const int fl = fcntl(fd, F_GETFL);
       if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
       if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
