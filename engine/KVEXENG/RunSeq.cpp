@@ -75,11 +75,18 @@ std::vector<FileId> InputIds(const Run& R) {
 // tried and not found, which the listing would otherwise become.
 bool ListingNamesInput(const Run& R, bool oldTried) {
   const MS& M = R.M;
+  FileId out;
+  const bool outExists = IdOfName(M.OutFName, out);
   for (const FileBk* F : {&R.NFB, &R.OFB}) {
+    // An opened input is known by its descriptor: its name is now the full
+    // path, which need not lead where the name given did.
+    if (F->FHdl.IsOpen()) {
+      if (outExists && F->FHdl.Id() == out) return true;
+      continue;
+    }
     if (SameFile(M.OutFName, F->FName)) return true;
     const bool tried = F == &R.NFB || oldTried;
-    if (tried && !F->FHdl.IsOpen() && !F->FName.empty() &&
-        FullPath(M.OutFName) == FullPath(F->FName))
+    if (tried && !F->FName.empty() && FullPath(M.OutFName) == FullPath(F->FName))
       return true;
   }
   return false;
@@ -260,7 +267,8 @@ void Inita(Run& R) {
     // compared first, then the opened listing with the opened inputs, which
     // holds when the name is swapped for a link in between.
     ListingOpen got = ListingOpen::IsInput;
-    if (!ListingNamesInput(R, newOpened)) got = M.OutFHdl.OpenListing(M.OutFName, M.ApndOut, InputIds(R));
+    if (!ListingNamesInput(R, newOpened))
+      got = M.OutFHdl.OpenListing(M.OutFName, M.ApndOut, InputIds(R));
     if (got == ListingOpen::IsInput) {
       M.RetCode = ERR_OUT_F_OPEN;
       ReportFault(R, "the listing file " + M.OutFName + " is one of the input files");
