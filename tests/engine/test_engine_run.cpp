@@ -581,7 +581,9 @@ TEST_P(ChangedInput, EndsWithTheFilesReadErrorCodeAndWarns) {
     at = s.find(w, at);
     ASSERT_NE(at, std::string::npos) << w << " missing from\n" << s;
   }
-  if (c.warnings.empty()) EXPECT_EQ(s.find("WARN03"), std::string::npos) << s;
+  if (c.warnings.empty()) {
+    EXPECT_EQ(s.find("WARN03"), std::string::npos) << s;
+  }
   // A run that ends with an error code has no end message.
   EXPECT_EQ(s.find("INFORM01") != std::string::npos, c.rc == 0 && s.size() > 0);
 }

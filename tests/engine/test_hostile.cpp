@@ -569,7 +569,9 @@ class Hostile : public ::testing::TestWithParam<Case> {
 TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
   const Case& c = GetParam();
   const fs::path in = root_ / "in";
-  Scene sc{in, root_ / "scratch"};
+  Scene sc;
+  sc.in = in;
+  sc.scratch = root_ / "scratch";
   if (c.setup != nullptr) c.setup(sc);
   auto before = Snapshot(in);
 

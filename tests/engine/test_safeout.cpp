@@ -102,7 +102,9 @@ TEST_P(ListingEnd, TargetIsWholeOldOrWholeNew) {
       EXPECT_EQ(ReadAll(target), kOld);
     else
       EXPECT_FALSE(fs::exists(target));
-    if (c.end == End::Finish) EXPECT_TRUE(t.Finish());
+    if (c.end == End::Finish) {
+      EXPECT_TRUE(t.Finish());
+    }
     if (c.end == End::Discard) t.Discard();
   }
   if (c.expected == nullptr) {
