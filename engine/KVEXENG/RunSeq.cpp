@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "FailText.h"
 #include "RunInt.h"
@@ -36,32 +37,60 @@ void AllocFailed(Run& R) {
   ReportFault(R, "not enough memory for the comparison");
 }
 
-// Opens one input file; on failure writes the error line and the full path
-// and sets code. On success the name becomes the full path and the date
-// stamp is taken from the file's status. An input that turns out to be the
-// listing file fails with the listing's code.
-bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
-  if (!F.FHdl.Open(F.FName)) {
-    R.M.RetCode = code;
-    // Started from a terminal, the caller sees the cause besides the code.
-    if (R.glpComP == nullptr)
-      ReportFault(R, InputOpenFault(code == ERR_NEW_F_OPEN ? "new" : "old", F.FName));
-    const std::string p = Prefix(R.M);
-    PutOutMsg(R, (p + Error).c_str());
-    PutOutMsg(R, (p + FullPath(F.FName)).c_str());
-    return false;
-  }
-  // A name that did not exist before the listing was created may now be the
-  // listing itself: comparing it would read what the run is writing.
-  if (R.M.OutFHdl.IsOpen() && SameFile(R.M.OutFName, F.FName)) {
-    R.M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, "the listing file " + R.M.OutFName + " is one of the input files");
-    return false;
-  }
+// Writes the error lines of an input that cannot be read, Error and its full
+// path, and sets code unless an earlier fault set one.
+void InputError(Run& R, const FileBk& F, const char* Error, std::uint16_t code) {
+  if (R.M.RetCode == CMPOK) R.M.RetCode = code;
+  const std::string p = Prefix(R.M);
+  PutOutMsg(R, (p + Error).c_str());
+  PutOutMsg(R, (p + FullPath(F.FName)).c_str());
+}
+
+// Opens one input file. On success the name becomes the full path and the
+// date stamp is taken from the file's status; on failure nothing is written
+// yet (the listing is opened after the inputs).
+bool OpenInput(FileBk& F) {
+  if (!F.FHdl.Open(F.FName)) return false;
   F.FName = FullPath(F.FName);
   std::memset(F.FCreate, 0, sizeof F.FCreate);
   F.FHdl.ModTimeStamp(F.FCreate);  // an unreadable status leaves the stamp empty
   return true;
+}
+
+// The identities the listing must differ from: each opened input, and the
+// file an unopened input's name leads to, if any.
+std::vector<FileId> InputIds(const Run& R) {
+  std::vector<FileId> ids;
+  for (const FileBk* F : {&R.NFB, &R.OFB}) {
+    FileId id;
+    if (F->FHdl.IsOpen())
+      ids.push_back(F->FHdl.Id());
+    else if (IdOfName(F->FName, id))
+      ids.push_back(id);
+  }
+  return ids;
+}
+
+// True when the listing name is the name of an input: the same file (also
+// through a link or another path), or the full path of an input that was
+// tried and not found, which the listing would otherwise become.
+bool ListingNamesInput(const Run& R, bool oldTried) {
+  const MS& M = R.M;
+  FileId out;
+  const bool outExists = IdOfName(M.OutFName, out);
+  for (const FileBk* F : {&R.NFB, &R.OFB}) {
+    // An opened input is known by its descriptor: its name is now the full
+    // path, which need not lead where the name given did.
+    if (F->FHdl.IsOpen()) {
+      if (outExists && F->FHdl.Id() == out) return true;
+      continue;
+    }
+    if (SameFile(M.OutFName, F->FName)) return true;
+    const bool tried = F == &R.NFB || oldTried;
+    if (tried && !F->FName.empty() && FullPath(M.OutFName) == FullPath(F->FName))
+      return true;
+  }
+  return false;
 }
 
 // A failed listing write ends the run with the listing's error code.
@@ -75,16 +104,30 @@ bool ListingFailed(Run& R) {
 }
 
 // A failed read of an input ends the run: the rest of the file was not seen.
+// The listing gets the error lines of a file that cannot be opened.
 bool InputFailed(Run& R) {
   bool failed = false;
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     if (F->RdErr == 0) continue;
     failed = true;
-    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    const bool isNew = F == &R.NFB;
+    InputError(R, *F, isNew ? ERROR02 : ERROR03, isNew ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN);
     ReportFault(R, F->FName + ": read error: " + std::strerror(F->RdErr));
     F->RdErr = 0;
   }
   return failed;
+}
+
+// After the last read of both files: an input whose size or modification
+// time is not what it was when it was opened changed while it was read, so
+// the result may mix two versions of it. Reported on standard error and, as
+// a warning, in the summary; the run ends with that file's read-error code.
+void CheckInputsUnchanged(Run& R) {
+  for (FileBk* F : {&R.NFB, &R.OFB}) {
+    if (F->FHdl.CheckUnchanged()) continue;
+    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    ReportFault(R, F->FName + ": the file changed while it was read");
+  }
 }
 
 // Appends a zero-filled record to the list of F whose last record is Last.
@@ -214,17 +257,25 @@ bool SkimPass(Run& R) {
 // sets RetCode and writes the error lines on failure.
 void Inita(Run& R) {
   MS& M = R.M;
+  // The inputs are opened first, so that the listing can be compared with
+  // the very files that will be read. The old file is not tried when the new
+  // one fails.
+  const bool newOpened = OpenInput(R.NFB);
+  const bool oldOpened = newOpened && OpenInput(R.OFB);
   if (!M.NoListL) {
     if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
-    // The listing must never replace or extend an input file.
-    if (SameFile(M.OutFName, R.NFB.FName) || SameFile(M.OutFName, R.OFB.FName)) {
+    // The listing must never replace or extend an input file: the names are
+    // compared first, then the opened listing with the opened inputs, which
+    // holds when the name is swapped for a link in between.
+    ListingOpen got = ListingOpen::IsInput;
+    if (!ListingNamesInput(R, newOpened))
+      got = M.OutFHdl.OpenListing(M.OutFName, M.ApndOut, InputIds(R));
+    if (got == ListingOpen::IsInput) {
       M.RetCode = ERR_OUT_F_OPEN;
       ReportFault(R, "the listing file " + M.OutFName + " is one of the input files");
       return;
     }
-    const bool opened = M.ApndOut ? M.OutFHdl.OpenAppend(M.OutFName)
-                                  : M.OutFHdl.Create(M.OutFName);
-    if (!opened) {
+    if (got == ListingOpen::Failed) {
       M.RetCode = ERR_OUT_F_OPEN;
       ReportFault(R, NamedFault(M.OutFHdl.ErrorText(), FullPath(M.OutFName)));
       return;
@@ -264,8 +315,14 @@ void Inita(Run& R) {
     AllocFailed(R);
     return;
   }
-  if (!OpenInput(R, R.NFB, ERROR02, ERR_NEW_F_OPEN)) return;
-  OpenInput(R, R.OFB, ERROR03, ERR_OLD_F_OPEN);
+  // Started from a terminal, the caller sees the cause besides the code.
+  if (!newOpened) {
+    if (R.glpComP == nullptr) ReportFault(R, InputOpenFault("new", R.NFB.FName));
+    InputError(R, R.NFB, ERROR02, ERR_NEW_F_OPEN);
+  } else if (!oldOpened) {
+    if (R.glpComP == nullptr) ReportFault(R, InputOpenFault("old", R.OFB.FName));
+    InputError(R, R.OFB, ERROR03, ERR_OLD_F_OPEN);
+  }
 }
 
 // Compares the files section by section until both have ended.
@@ -290,6 +347,7 @@ void ProcSeq(Run& R) {
         FreeIoAreas(R);
         return;
       }
+      if (M.SeqCompF) CheckInputsUnchanged(R);
       if (M.MisMtch) {
         ProcLines(R);
         FindMch(&R.M, &R.NFB, &R.OFB);

@@ -135,6 +135,8 @@ int Main(int argc, char** argv) {
   // A listing written into a pipe whose reader has gone is a write error of
   // the listing, reported like any other, not a silent end of the program.
   std::signal(SIGPIPE, SIG_IGN);
+  // An interrupted run removes its unfinished listing, so the previous one stays.
+  kvex::InstallListingSignalCleanup();
   kvex::Run run;
   const int rc = kvex::RunGuarded(run, [&] { return kvex::WINMAIN(run, line); });
   if (!run.ErrText.empty()) std::fputs(run.ErrText.c_str(), stderr);

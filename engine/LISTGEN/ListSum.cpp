@@ -1,6 +1,7 @@
 // The summary and statistics section that closes every listing except the
 // update deck: the run totals, the listing type and longest line, the
-// options in force and the end-of-file warnings.
+// options in force, the end-of-file warnings and those of inputs that
+// changed while they were read.
 #include <cstdio>
 #include <cstring>
 
@@ -142,6 +143,10 @@ void ListSum(Run& R) {
                      ? " WARN01: \"ieof\" opt allowed premature old file EOF char(26) to be ignored."
                      : " WARN02: Old file EOF char(26) prematurely terminated text input.");
   }
+  if (R.NFB.FHdl.ChangedWhileRead())
+    PutOutMsg(R, " WARN03: New file changed while it was read; the comparison is not reliable.");
+  if (R.OFB.FHdl.ChangedWhileRead())
+    PutOutMsg(R, " WARN03: Old file changed while it was read; the comparison is not reliable.");
 }
 
 }  // namespace kvex

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -91,6 +92,9 @@ inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // The signals a test may send take their default course, whatever the
+    // test runner ignores.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (asLimit != 0) {
       const struct rlimit lim{asLimit, asLimit};
       setrlimit(RLIMIT_AS, &lim);

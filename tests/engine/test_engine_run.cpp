@@ -193,7 +193,21 @@ const E2ECase kE2E[] = {
      }},
     {"unreadable new file content", false, {"/proc/self/mem", "o.txt", "ot=out.lst"}, 16,
      kUnexpected + "\n",
-     [](const fs::path&, const Result& r) { EXPECT_NE(r.err.find("read error"), std::string::npos); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       EXPECT_EQ(ReadAll(d / "out.lst"),
+                 " \r\nERROR02: New file name or path in error. Name follows.\r\n/proc/self/mem\r\n");
+     }},
+    {"unreadable old file content, update listing", false,
+     {"n.txt", "/proc/self/mem", "revdel", "ot=out.lst"}, 8, kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       const std::string s = ReadAll(d / "out.lst");
+       const std::string tail =
+           "./ * ERROR03: Old file name or path in error. Name follows.\r\n./ * /proc/self/mem\r\n";
+       ASSERT_GE(s.size(), tail.size());
+       EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+     }},
     {"unwritable listing path", false, {"n.txt", "same.txt", "ot=nodir/out.lst"}, 24,
      kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
@@ -523,5 +537,94 @@ TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {
   EXPECT_FALSE(run->NFB.FHdl.IsOpen());
   EXPECT_FALSE(run->OFB.FHdl.IsOpen());
 }
+
+
+// ---- Inputs that change while they are read, in process ------------------------
+
+enum class Change { None, Append, Truncate };
+
+struct ChangeRunCase {
+  const char* name;
+  Change newChange, oldChange;  // made after the inputs were opened, before any read
+  const char* words;            // listing type and options
+  int lines;                    // lines of each input
+  int rc;
+  std::vector<std::string> warnings;  // WARN03 lines the listing must hold, in order
+};
+
+void PrintTo(const ChangeRunCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kNewChanged =
+    " WARN03: New file changed while it was read; the comparison is not reliable.\r\n";
+const std::string kOldChanged =
+    " WARN03: Old file changed while it was read; the comparison is not reliable.\r\n";
+
+const ChangeRunCase kChangeRuns[] = {
+    {"Unchanged", Change::None, Change::None, "chng", 3, 0, {}},
+    {"NewAppended", Change::Append, Change::None, "chng", 3, 16, {kNewChanged}},
+    {"OldTruncated", Change::None, Change::Truncate, "delta", 3, 8, {kOldChanged}},
+    {"BothChanged", Change::Truncate, Change::Append, "long", 3, 16, {kNewChanged, kOldChanged}},
+    {"OldAppendedAfterSeveralSections", Change::None, Change::Append, "ovsum", 20000, 8,
+     {kOldChanged}},
+    {"NewChangedWithoutListing", Change::Append, Change::None, "nolst", 3, 16, {}},
+    {"NewChangedWithoutSummary", Change::Append, Change::None, "chng noss", 3, 16, {}},
+};
+
+class ChangedInput : public ::testing::TestWithParam<ChangeRunCase> {
+ protected:
+  void SetUp() override {
+    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_chg_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+void ApplyChange(const fs::path& p, Change c) {
+  if (c == Change::Append) std::ofstream(p, std::ios::app) << "one line more\n";
+  if (c == Change::Truncate) fs::resize_file(p, fs::file_size(p) / 2);
+}
+
+TEST_P(ChangedInput, EndsWithTheFilesReadErrorCodeAndWarns) {
+  const ChangeRunCase& c = GetParam();
+  std::string text;
+  for (int i = 0; i < c.lines; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteAll(dir_ / "n.txt", text);
+  WriteAll(dir_ / "o.txt", text);
+  const fs::path listing = dir_ / "out.lst";
+  kvex::Run R;
+  kvex::CmdLnBkDown(R, (dir_ / "n.txt").string() + " " + (dir_ / "o.txt").string() + " " +
+                           c.words + " ot=" + listing.string());
+  kvex::Inita(R);
+  ASSERT_EQ(R.M.RetCode, 0);
+  ApplyChange(dir_ / "n.txt", c.newChange);
+  ApplyChange(dir_ / "o.txt", c.oldChange);
+  kvex::ProcSeq(R);
+  kvex::EndProc(R);
+  EXPECT_EQ(R.M.RetCode, c.rc);
+  const bool newChanged = c.newChange != Change::None, oldChanged = c.oldChange != Change::None;
+  EXPECT_EQ(R.ErrText.find("n.txt: the file changed while it was read") != std::string::npos,
+            newChanged)
+      << R.ErrText;
+  EXPECT_EQ(R.ErrText.find("o.txt: the file changed while it was read") != std::string::npos,
+            oldChanged)
+      << R.ErrText;
+  const std::string s = ReadAll(listing);
+  std::size_t at = 0;
+  for (const std::string& w : c.warnings) {
+    at = s.find(w, at);
+    ASSERT_NE(at, std::string::npos) << w << " missing from\n" << s;
+  }
+  if (c.warnings.empty()) {
+    EXPECT_EQ(s.find("WARN03"), std::string::npos) << s;
+  }
+  // A run that ends with an error code has no end message.
+  EXPECT_EQ(s.find("INFORM01") != std::string::npos, c.rc == 0 && s.size() > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedInput, ::testing::ValuesIn(kChangeRuns),
+                         [](const ::testing::TestParamInfo<ChangeRunCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
