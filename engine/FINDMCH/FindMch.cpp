@@ -19,11 +19,11 @@ bool LineEq(const WkS* a, const WkS* b) {
   return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
-// Hash-only test used inside spans; indexes outside the processable lines
-// never compare equal, so a walk cannot pair a line with an end record.
-bool HashEq(const MchState& G, int l, int r) {
+// Line equality inside spans; indexes outside the processable lines never
+// compare equal, so a walk cannot pair a line with an end record.
+bool PairEq(const MchState& G, int l, int r) {
   if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
-  return G.L[l]->HashVal == G.R[r]->HashVal;
+  return LineEq(G.L[l], G.R[r]);
 }
 
 namespace {
@@ -317,8 +317,8 @@ void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
         if (G.FPassSw == 1 && !G.SeqCompF) SetEnd(G, LFBkP, RFBkP, G.HMtLIdx, G.HMtRIdx);
       }
       AdvanceWindow(G);
-      // A turn that decided nothing would repeat for ever (possible only
-      // when different lines share a hash): stop matching this section.
+      // A turn that decided nothing would repeat for ever: stop matching
+      // this section (a guard; the walks follow the scan's own path).
       if (!firstPass && G.LTopSv == topL && G.RTopSv == topR && G.LBtmSv == btmL &&
           G.RBtmSv == btmR)
         break;

@@ -82,9 +82,11 @@ struct MchState {
 // record without text (an end record) equals nothing.
 bool LineEq(const WkS* a, const WkS* b);
 
-// Hash-only equality of the pair (l, r), false for any index outside the
-// processable lines so that no walk steps onto or past an end record.
-bool HashEq(const MchState& G, int l, int r);
+// Line equality of the pair (l, r) for the span walks, false for any index
+// outside the processable lines so that no walk steps onto or past an end
+// record. The walks compare whole lines, not hash values alone: two
+// different lines that share a hash are never marked as matched.
+bool PairEq(const MchState& G, int l, int r);
 
 // Fills the bucket table with the current old lines that pass `use` and
 // links each new line that passes `use` to its first equal old line; the
