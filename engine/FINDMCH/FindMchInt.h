@@ -14,6 +14,55 @@ namespace kvex::findmch {
 
 inline constexpr int SlotSize = 8;  // offsets tried by the continuation probe
 
+// Units of work one search of a section may spend: turns of the run-measuring
+// loop and back-up pairs in the window search; candidates taken, pairs added
+// to a run and back-up pairs in the moved-line search. Ordinary files stay
+// far below it; only a few distinct lines in conflicting orders reach it,
+// and the search then ends with the spans it has found.
+// A build may set another bound (KVEX_WORKBOUND) to compare runs with and
+// without it; the product keeps 10,000,000.
+#ifndef KVEX_WORKBOUND
+#define KVEX_WORKBOUND 10000000
+#endif
+inline constexpr std::int64_t WORKBOUND = KVEX_WORKBOUND;
+
+// The bound of each search, and what each search spent.
+struct WorkBounds {
+  std::int64_t Window = WORKBOUND;
+  std::int64_t Moved = WORKBOUND;
+};
+struct WorkSpent {
+  std::int64_t Window = 0, Moved = 0;
+  bool WindowOut = false, MovedOut = false;  // the search ended at its bound
+};
+
+// The work count of one search.
+class WorkCount {
+ public:
+  void Start(std::int64_t bound) {
+    bound_ = bound;
+    spent_ = 0;
+    out_ = false;
+  }
+  // Takes n units and says true, or, when they would pass the bound, takes
+  // none, marks the search as ended and says false.
+  bool Take(std::int64_t n = 1) {
+    if (n > bound_ - spent_) {
+      out_ = true;
+      return false;
+    }
+    spent_ += n;
+    return true;
+  }
+  bool Out() const { return out_; }
+  std::int64_t Spent() const { return spent_; }
+
+ private:
+  std::int64_t bound_ = WORKBOUND;
+  std::int64_t spent_ = 0;
+  bool out_ = false;
+};
+
 // One run of equal line pairs held in the span list.
 struct SpanSvStruct {
   std::int16_t SpanCt = 0;  // equal pairs in the span; 0 = empty or dropped
@@ -51,6 +100,9 @@ struct MchState {
   int Lidx = 0, Ridx = 0;
   int ContSw = 0;
 
+  // The work of the search that runs (window search, then moved lines).
+  WorkCount Work;
+
   // Span list: SPANHIGH + 1 usable entries and one end mark.
   std::array<SpanSvStruct, SPANHIGH + 2> SpanSv{};
   int Cidx = -1;
@@ -66,13 +118,24 @@ struct MchState {
   // Bucket table on the top 13 bits of the hash; empty when released.
   std::vector<std::uint16_t> HTbl;
 
-  // Moved-line search only: a number per distinct text (-1 for a new-file
-  // text no old line has), and how many pairs of adjacent free old lines
-  // carry each pair of texts. A start line none of whose text pairs occurs
-  // among free old lines can only yield runs of one line.
-  std::vector<int> LTxt, RTxt;
+  // A number per line for its text: the lowest old index with that text;
+  // -1 for a new line whose text no old line has, -2 for an old record
+  // without text. Two lines are equal exactly when their numbers are, so
+  // the searches compare numbers held close together instead of records.
+  std::vector<int> LId, RId;
+  // Each old line's next old line with the same text (HChain), in an array
+  // of its own for the same reason.
+  std::vector<int> RNx;
+
+  // Moved-line search only: whether each line is free (neither matched nor
+  // excluded), how many pairs of adjacent free old lines carry each pair of
+  // texts (a start line none of whose text pairs occurs among free old lines
+  // can only yield runs of one line), and per old line the candidates from
+  // it to the end of its chain.
+  std::vector<std::uint8_t> LFr, RFr;
   std::unordered_map<std::uint64_t, int> OldPairs;
   bool PairsOn = false;
+  std::vector<int> ChainLeft;
 
   int Threshold() const { return SpanSv[SPANHIGH].SpanCt; }
   SpanSvStruct& S() { return SpanSv[SpanSvP]; }
@@ -92,6 +155,9 @@ bool PairEq(const MchState& G, int l, int r);
 // links each new line that passes `use` to its first equal old line; the
 // chains are shared by all new lines of one text.
 void BuildChains(MchState& G, bool skipMatched);
+
+// FindMch with the given bounds, saying what each search spent.
+WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds& bounds);
 
 void SaveSpan(MchState& G);
 void FileSpan(MchState& G, int BackUp);
