@@ -274,6 +274,8 @@ void BuildChains(MchState& G, bool skipMatched) {
 
 namespace kvex::findmch {
 
+// Matches the section as FindMch does, each search ending where its next
+// unit of work would pass its bound; returns the units each search spent.
 WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds& bounds) {
   MchState G;
   WorkSpent spent;
