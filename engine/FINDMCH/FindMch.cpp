@@ -62,8 +62,7 @@ void AdvanceWindow(MchState& G) {
     ++G.LTopSv;
   }
   if (G.AdjBtmFl == 1) {
-    int b = G.LTopSv;
-    while (b <= G.LHigh && !L[b]->WkSBar) ++b;  // the end record is a barrier
+    const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
     G.RBtmSv = L[b]->MchIdx;
   }
@@ -86,6 +85,7 @@ void WindowScan(MchState& G) {
     }
     if (G.Rindex >= G.RBtmSv || G.Rindex > G.RHigh) {
       L[G.Lindex]->WkSNoMat = true;
+      G.LNoMat.Set(G.Lindex);
     } else {
       G.MatchCt = 1;
       G.Rindx2 = G.Rindex + 1;
@@ -118,8 +118,7 @@ void WindowScan(MchState& G) {
       if (G.MatchCt > 0) SaveSpan(G);
       if (G.Work.Out()) return;
     }
-    G.Lindex = G.IndxSv;
-    while (G.Lindex < G.LBtmSv && L[G.Lindex]->WkSNoMat) ++G.Lindex;
+    G.Lindex = G.LNoMat.Next(G.IndxSv, G.LBtmSv, false);
   }
 }
 
@@ -302,7 +301,14 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
   G.L[G.LBtmSv]->MchIdx = static_cast<std::int16_t>(G.RBtmSv);
   G.R[G.RBtmSv]->MchIdx = static_cast<std::int16_t>(G.LBtmSv);
   if (!MP->FMvLns) G.HTbl = {};
-  // The chain links, also in an array of their own for the window scans.
+  // The flags the window walks look for, and the chain links, also in
+  // arrays of their own.
+  G.LBar.Reset(G.LHigh + 2);
+  G.LNoMat.Reset(G.LHigh + 2);
+  for (int i = 0; i <= G.LHigh + 1; ++i) {
+    if (G.L[i]->WkSBar) G.LBar.Set(i);
+    if (G.L[i]->WkSNoMat) G.LNoMat.Set(i);
+  }
   G.RNx.resize(static_cast<std::size_t>(G.RBtmSv) + 1);
   for (int j = 0; j <= G.RBtmSv; ++j) G.RNx[static_cast<std::size_t>(j)] = G.R[j]->HChain;
 

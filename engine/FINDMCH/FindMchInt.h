@@ -72,6 +72,33 @@ struct SpanSvStruct {
   bool operator==(const SpanSvStruct&) const = default;
 };
 
+// One flag per new-file line, 64 to a word, for the walks that look for the
+// next line with (or without) a flag: a word at a time instead of a record
+// at a time.
+class LineBits {
+ public:
+  void Reset(int lines) { w_.assign(static_cast<std::size_t>(lines + 63) / 64 + 1, 0); }
+  void Set(int i) { w_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
+  void Clear(int i) { w_[static_cast<std::size_t>(i) >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  // The first i in [from, lim) whose flag is `set`, or lim when there is none.
+  int Next(int from, int lim, bool set) const {
+    if (from >= lim) return lim;
+    std::size_t k = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t x = (set ? w_[k] : ~w_[k]) & (~std::uint64_t{0} << (from & 63));
+    for (;;) {
+      if (x != 0) {
+        const int i = static_cast<int>(k * 64) + __builtin_ctzll(x);
+        return i < lim ? i : lim;
+      }
+      if (static_cast<int>(++k * 64) >= lim) return lim;
+      x = set ? w_[k] : ~w_[k];
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> w_;
+};
+
 // The matcher's working state for one section.
 struct MchState {
   MS* MP = nullptr;
@@ -126,6 +153,9 @@ struct MchState {
   // Each old line's next old line with the same text (HChain), in an array
   // of its own for the same reason.
   std::vector<int> RNx;
+  // WkSBar and WkSNoMat of the new-file lines while the windows are searched
+  // (kept with the records' flags by every routine that sets them).
+  LineBits LBar, LNoMat;
 
   // Moved-line search only: whether each line is free (neither matched nor
   // excluded), how many pairs of adjacent free old lines carry each pair of

@@ -7,6 +7,12 @@ namespace kvex::findmch {
 namespace {
 bool Free2(const MchState& G, int l, int r) { return !G.L[l]->WkSMat && !G.R[r]->WkSMat; }
 
+// New line l can have no partner in this search.
+void NoMat(MchState& G, int l) {
+  G.L[l]->WkSNoMat = true;
+  G.LNoMat.Set(l);
+}
+
 void Link(MchState& G, int l, int r) {
   G.L[l]->MchIdx = static_cast<std::int16_t>(r);
   G.R[r]->MchIdx = static_cast<std::int16_t>(l);
@@ -41,6 +47,7 @@ void SetMatch(MchState& G) {
   G.Lindex = S.SvL1;
   G.Rindex = S.SvR1;
   L[G.Lindex]->WkSBar = true;
+  G.LBar.Set(G.Lindex);
   R[G.Rindex]->WkSBar = true;
   if (G.Lindex < G.LBtmSv) {
     G.LBtmSv = G.Lindex;
@@ -67,16 +74,16 @@ void SetMatch(MchState& G) {
       // matched is never paired again.
       if (PairEq(G, G.Lindex, G.Rindex + 1) && Free2(G, G.Lindex, G.Rindex + 1)) {
         Link(G, G.Lindex, G.Rindex + 1);
-        L[G.Lindex + 1]->WkSNoMat = true;
+        NoMat(G, G.Lindex + 1);
       } else if (PairEq(G, G.Lindex + 1, G.Rindex) && Free2(G, G.Lindex + 1, G.Rindex)) {
         Link(G, G.Lindex + 1, G.Rindex);
-        L[G.Lindex]->WkSNoMat = true;
+        NoMat(G, G.Lindex);
       } else {
-        L[G.Lindex]->WkSNoMat = true;
-        L[G.Lindex + 1]->WkSNoMat = true;
+        NoMat(G, G.Lindex);
+        NoMat(G, G.Lindex + 1);
       }
     } else {
-      for (int l = G.Lindex; l < G.Lindx2; ++l) L[l]->WkSNoMat = true;
+      for (int l = G.Lindex; l < G.Lindx2; ++l) NoMat(G, l);
     }
     G.Lindex = G.Lindx2;
     G.Rindex = G.Rindx2;

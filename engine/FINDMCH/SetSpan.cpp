@@ -49,8 +49,7 @@ void BtmFence(MchState& G, int l1, int& bL, int& bR) {
     bR = G.LstBtmR;
     return;
   }
-  int b = l1;
-  while (b <= G.LHigh && !G.L[b]->WkSBar) ++b;
+  const int b = G.LBar.Next(l1, G.LHigh + 1, true);
   bL = b;
   bR = G.L[b]->MchIdx;
   G.LstSvL1b = l1;
