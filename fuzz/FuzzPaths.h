@@ -118,7 +118,7 @@ inline std::string CmdLinePath(std::string_view text) {
 
 struct ReadLine {
   std::string text;
-  std::int32_t recnum;
+  std::int64_t recnum;
 };
 
 // Reads the block's lines from where MOpen left it until the end; calls is
@@ -126,7 +126,7 @@ struct ReadLine {
 // broken promise or "".
 inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls,
                            std::vector<ReadLine>& out) {
-  std::int32_t expect = F.FStNum;
+  std::int64_t expect = F.FStNum;
   for (std::size_t c = 0; !F.EndF; ++c) {
     if (c > calls) return "the reader delivers more lines than the file can hold";
     kvex::MRead(M, &F);

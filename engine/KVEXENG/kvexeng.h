@@ -98,7 +98,7 @@ struct WkS {
     std::int16_t ItemLen;     // first line of a change run: its length
   };
   std::uint16_t HashVal = 0;
-  std::int32_t RecNum = 0;
+  std::int64_t RecNum = 0;     // line number in its file (64-bit: files of any length)
   // Where the compare phase found the line's comment part to start (the
   // lowest position marked), -1 when none; and the file's comment state
   // that stood before this line.
@@ -128,14 +128,14 @@ struct FileBk {
   std::vector<unsigned char> Buf1;  // read buffer of MAXBUF bytes
   std::vector<char> RdBufP;         // line buffer, MAXLINE + 1 bytes
   std::int16_t MRdLnLen = 0;
-  std::int32_t MRdRecNum = 0;
+  std::int64_t MRdRecNum = 0;
   std::int16_t MaxLnLen = 0;
   std::int16_t WkSNum = 0;
   std::uint16_t FRdSz = 0;
   std::uint16_t CurOfs = 0;
   std::int16_t High = 0;
-  std::int32_t LStNum = 0;
-  std::int32_t FStNum = 0;
+  std::int64_t LStNum = 0;
+  std::int64_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
   // Where the lines start in the file, so that positioning at a line seeks
   // there instead of reading the file again from its first byte. The reader's
@@ -144,7 +144,7 @@ struct FileBk {
   // the bytes that follow it. Marks[k] is the offset at which line
   // MarkBase + k + 1 starts; marks are added as lines are delivered.
   std::int64_t FilePos = 0;          // file offset just past the bytes held in Buf1
-  std::int32_t MarkBase = 0;         // line number before the first mark
+  std::int64_t MarkBase = 0;         // line number before the first mark
   std::vector<std::int64_t> Marks;   // offsets of the lines from MarkBase + 1 on
   int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
 
@@ -207,13 +207,14 @@ struct MS {
   std::vector<HeldMatch> CStkMatch;  // per entry: a match line to compose when written
   std::vector<char> BlkLn;     // MAXLINE blanks
   std::vector<char> DpLnSv;    // MAXLINE save area (don't-process options only)
-  std::int32_t NewTot = 0, OldTot = 0;
-  std::int32_t MatTot = 0;
-  std::int32_t RefmTot = 0;
-  std::int32_t InsTot = 0, DelTot = 0;
-  std::int32_t DpNLnTot = 0, DpNPLnTot = 0;
-  std::int32_t DpOLnTot = 0, DpOPLnTot = 0;
-  std::int32_t PairChng = 0;
+  // Line counts of the whole run, 64-bit so that no file length wraps them.
+  std::int64_t NewTot = 0, OldTot = 0;
+  std::int64_t MatTot = 0;
+  std::int64_t RefmTot = 0;
+  std::int64_t InsTot = 0, DelTot = 0;
+  std::int64_t DpNLnTot = 0, DpNPLnTot = 0;
+  std::int64_t DpOLnTot = 0, DpOPLnTot = 0;
+  std::int64_t PairChng = 0;
 };
 
 // ---- Listing module state (lives for the whole run) ---------------------------

@@ -395,7 +395,7 @@ class Sections : public ::testing::Test {
   }
   struct Seen {
     int newWkS, oldWkS;
-    std::int32_t firstNewRec, lastNewRec;
+    std::int64_t firstNewRec, lastNewRec;
     bool last;
     std::string firstNewText;
   };

@@ -175,6 +175,22 @@ std::string BigFile(bool changed) {
   return s;
 }
 
+// Forty distinct lines, line 21 one of two texts that share a hash value.
+std::string Colliding(const char* line21) {
+  std::string s;
+  for (int i = 1; i <= 40; ++i) s += (i == 21 ? std::string(line21) : "line " + std::to_string(i)) + "\n";
+  return s;
+}
+
+constexpr int kCubicLines = 24000;  // three sections of lines that drive the searches to their bound
+
+// New lines a,a,b,b,... (pairs) or old lines a,b,a,b,...
+std::string Cubic(bool pairs) {
+  std::string s;
+  for (int i = 0; i < kCubicLines; ++i) s += ((pairs ? i / 2 : i) % 2 ? "b\n" : "a\n");
+  return s;
+}
+
 // Makes the input a case names, when it is one of ours: a regular file, the
 // directory "sub", the named pipe "fifo" or the link "link.txt" to "o.txt".
 void MakeInput(const fs::path& d, const std::string& name) {
@@ -203,6 +219,10 @@ void MakeInput(const fs::path& d, const std::string& name) {
       {"o.txt", [] { return std::string("alpha\ngamma\n"); }},
       {"n.c", [] { return std::string("int main() { return 0; }\n"); }},
       {"victim.txt", [] { return std::string("must stay as it is\n"); }},
+      {"coll1", [] { return Colliding("limit = 1234"); }},
+      {"coll2", [] { return Colliding("limit = 3412"); }},
+      {"cubic1", [] { return Cubic(true); }},
+      {"cubic2", [] { return Cubic(false); }},
   };
   if (auto f = files.find(name); f != files.end()) {
     if (!fs::exists(d / name)) WriteAll(d / name, f->second());
@@ -461,6 +481,10 @@ std::vector<Case> Cases() {
       {"40 MB in five sections, memory bounded", {"big1", "big2", "delta", "ot=out.lst"}, 0,
        Msg::Differs, "", "", kBigAddressSpace},
       {"random binary data", {"rand1", "rand2", "long", "ot=out.lst"}, 0, Msg::Differs, "", ""},
+      {"lines that share a hash value, rovr", {"coll1", "coll2", "rovr", "ot=out.lst"}, 0,
+       Msg::Differs, "D - limit = 3412", ""},
+      {"few lines in conflicting orders, moved lines", {"cubic1", "cubic2", "long", "fmvl", "ot=out.lst"},
+       0, Msg::Differs, "24000 NEW FILE LINES PROCESSED", ""},
       {"random binary data, filters and update deck",
        {"rand1", "rand2", "revdel", "ddlc", "icas", "xtab=3", "ot=out.lst"}, 0, Msg::Differs, "", ""},
       {"random binary data, C++ filter", {"rand2", "rand1", "chng", "dcpp", "fmvl", "ot=out.lst"}, 0,

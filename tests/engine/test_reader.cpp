@@ -165,7 +165,7 @@ TEST_P(ReaderTest, Lines) {
   // Positioned past any number of lines, the next line is the one read there.
   for (std::size_t skip : {std::size_t{1}, want.size() / 2, want.size()}) {
     if (skip > want.size() || skip == 0) continue;
-    F.FStNum = static_cast<std::int32_t>(skip);
+    F.FStNum = static_cast<std::int64_t>(skip);
     kvex::MOpen(*R, &F, &O);
     EXPECT_FALSE(F.EndF);
     EXPECT_EQ(F.MRdRecNum, static_cast<int>(skip));
