@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -60,7 +61,8 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   }
   SetCmdText(R, UNEXPECTEDMSG);
   CmdLnBkDown(R, R.TCmpLine);
-  Inita(R);
+  if (RowsPrepare(R)) Inita(R);
+  if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {
     ProcSeq(R);
     R.NFB.FHdl.Close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FailText.h"
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -167,6 +168,9 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
+  w->FileOfs = F.LnOfs;
+  w->FileLen = F.LnBytes;
+  w->LnEnd = F.LnEnd;
   // A line known to be compared is prepared while it is still in the cache.
   if (F.LinesPrepared) PrepLine(R, F, w);
   return text;
@@ -262,7 +266,7 @@ void Inita(Run& R) {
   // one fails.
   const bool newOpened = OpenInput(R.NFB);
   const bool oldOpened = newOpened && OpenInput(R.OFB);
-  if (!M.NoListL) {
+  if (!M.NoListL && !M.NoListFile) {
     if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
     // The listing must never replace or extend an input file: the names are
     // compared first, then the opened listing with the opened inputs, which
@@ -337,7 +341,8 @@ void ProcSeq(Run& R) {
     try {
       // Until the first difference a section is first read without keeping
       // its lines; only a section that differs is read again in full.
-      if (!SkimAllowed(M) || !SkimPass(R)) {
+      // Rows are made of every section's records.
+      if (!SkimAllowed(M) || R.Rows || !SkimPass(R)) {
         if (R.NFB.RdErr == 0 && R.OFB.RdErr == 0) {
           FreeIoAreas(R);
           ReadPass(R);
@@ -353,6 +358,7 @@ void ProcSeq(Run& R) {
         FindMch(&R.M, &R.NFB, &R.OFB);
       }
       ListGen(R);
+      RowsSection(R);
     } catch (const std::bad_alloc&) {
       FreeIoAreas(R);
       AllocFailed(R);
@@ -441,6 +447,7 @@ void EndProc(Run& R) {
   M.BlkLn.shrink_to_fit();
   M.DpLnSv.clear();
   M.DpLnSv.shrink_to_fit();
+  RowsEnd(R, M.RetCode == CMPOK ? msg.substr(MSGHEADLEN) : std::string());
   if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
 }
 

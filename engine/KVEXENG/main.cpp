@@ -44,6 +44,9 @@ constexpr const char* HELP =
     "  mx80     cut lines at 80       noss     no summary section\n"
     "  ieof     read EOF characters (26) as data\n"
     "  subc=\"c\" show control characters as c      xtab=N  expand tabs every N columns\n"
+    "  pairs=NAME  also write the comparison as data to NAME: JSON Lines, a header, one\n"
+    "           record for every line of both files, the totals (format kvex-pairs 1, see\n"
+    "           kvexeng(1)); with nolst it is the only output\n"
     "\n"
     "Don't-process options (one at most): dblk blank lines, dsem ; lines, drem REM lines,\n"
     "  ddlc Delphi comments, dcpp C++ comments, dvbc Visual Basic comments, dvfs the form\n"
@@ -89,12 +92,14 @@ std::string Quoted(const std::string& s) {
 bool NeedsQuotes(const std::string& s) { return s.find_first_of(" \"") != std::string::npos; }
 
 // Argument i as it goes into the command line. A name that holds a blank or a
-// double quote is quoted: the two file names as a whole, a listing name in
-// the value of "ot=" only; an argument beginning with "subc=" and any other
+// double quote is quoted: the two file names as a whole, a listing or data file
+// name in the value of "ot=" or "pairs=" only; an argument beginning with "subc=" and any other
 // argument are taken as they stand.
 std::string JoinArg(const std::string& a, int i) {
   if (i <= 2) return NeedsQuotes(a) ? Quoted(a) : a;
-  if (StartsNoCase(a, "ot=") && NeedsQuotes(a.substr(3))) return a.substr(0, 3) + Quoted(a.substr(3));
+  for (const std::string key : {"ot=", "pairs="})
+    if (StartsNoCase(a, key.c_str()) && NeedsQuotes(a.substr(key.size())))
+      return a.substr(0, key.size()) + Quoted(a.substr(key.size()));
   return a;
 }
 
