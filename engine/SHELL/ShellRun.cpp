@@ -5,23 +5,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "Color.h"
+#include "PairsJson.h"
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "ShellArgs.h"
 #include "ShellInput.h"
+#include "Unified.h"
 #include "kvexeng.h"
 
 namespace kvex::shell {
 
 namespace {
 
-constexpr const char* SINK = "/dev/null";  // listing of a run whose output is another format
 constexpr std::size_t COPYBLOCK = 256 * 1024;
 
 // A name as the keyword parser takes it in "ot=": quoted when it holds a blank.
@@ -82,6 +86,7 @@ class Session {
 
  private:
   bool ChooseOutput();
+  bool AttachFormat();
   bool RunEngine();
   const ShellArgs& a_;
   ShellInput newIn_, oldIn_;
@@ -90,6 +95,9 @@ class Session {
   std::FILE* out_ = stdout;  // where the chosen format goes
   std::FILE* ownOut_ = nullptr;
   bool color_ = false;
+  std::shared_ptr<unified::UnifiedWriter> unified_;
+  std::string dataDir_;  // private folder of a data file meant for standard output
+  std::string dataFile_;
 };
 
 // Decides where the listing goes: into a private memory file that is then
@@ -99,13 +107,20 @@ bool Session::ChooseOutput() {
   MS& M = run_.M;
   const bool toFile = a_.outputGiven && a_.output != "-";
   color_ = WantColor(a_.color, toFile);
-  if (a_.format != Format::Listing) {
-    if (M.NoListL) {  // the totals are counted while the listing is made
+  if (a_.brief) {
+    // Only the verdict is written; the totals still need every section
+    // classified.
+    if (M.NoListL) {
       M.NoListL = false;
       M.ChngL = true;
     }
-    M.ApndOut = false;
-    M.OutFName = SINK;
+    M.NoListFile = true;
+    return true;
+  }
+  if (a_.format != Format::Listing) {
+    // The sections are classified and walked as for the listing asked for,
+    // with no listing file.
+    M.NoListFile = true;
     if (toFile) {
       ownOut_ = std::fopen(a_.output.c_str(), "wb");
       if (ownOut_ == nullptr) {
@@ -133,12 +148,55 @@ bool Session::ChooseOutput() {
   return true;
 }
 
+// Attaches the row output of the chosen format to the run.
+bool Session::AttachFormat() {
+  if (a_.format == Format::Unified) {
+    unified::UnifiedSetup s;
+    s.out = out_;
+    s.context = a_.context;
+    s.color = color_;
+    const bool git = !a_.oldLabel.empty();
+    s.oldHeader = git ? a_.oldLabel
+                      : unified::HeaderOf(a_.names[1], oldIn_.ModTime().tv_sec,
+                                          oldIn_.ModTime().tv_nsec);
+    s.newHeader = git ? a_.newLabel
+                      : unified::HeaderOf(a_.names[0], newIn_.ModTime().tv_sec,
+                                          newIn_.ModTime().tv_nsec);
+    s.oldPath = oldIn_.EnginePath();
+    s.newPath = newIn_.EnginePath();
+    unified_ = std::make_shared<unified::UnifiedWriter>(std::move(s));
+    AttachRowSink(run_, unified_);
+    return true;
+  }
+  if (a_.format == Format::Json) {
+    // The data file replaces its name only once complete; standard output
+    // gets it from a private folder.
+    if (a_.outputGiven && a_.output != "-") {
+      dataFile_ = a_.output;
+    } else {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                         "/kvexeng-json.XXXXXX";
+      if (mkdtemp(tmpl.data()) == nullptr) {
+        Trouble(std::string("no temporary folder: ") + std::strerror(errno));
+        return false;
+      }
+      dataDir_ = tmpl;
+      dataFile_ = dataDir_ + "/rows.jsonl";
+    }
+    run_.M.PairsFName = dataFile_;
+    return true;
+  }
+  return true;
+}
+
 // The engine's own run sequence on the prepared inputs.
 bool Session::RunEngine() {
   Run& R = run_;
   R.M.RetCode = CMPOK;
   R.glpComP = nullptr;
-  Inita(R);
+  if (RowsPrepare(R)) Inita(R);
+  if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {
     ProcSeq(R);
     R.NFB.FHdl.Close();
@@ -176,7 +234,7 @@ int Session::Go() {
   CmdLnBkDown(run_, line);
   run_.NFB.FName = newIn_.EnginePath();
   run_.OFB.FName = oldIn_.EnginePath();
-  if (!ChooseOutput()) return EXITTROUBLE;
+  if (!ChooseOutput() || (!a_.brief && !AttachFormat())) return EXITTROUBLE;
   int status = EXITTROUBLE;
   if (RunEngine()) {
     const MS& M = run_.M;
@@ -190,6 +248,10 @@ int Session::Go() {
       if (differ) std::fprintf(out_, "Files %s and %s differ\n", oldName.c_str(), newName.c_str());
     } else if (listingFd_ >= 0) {
       ok = CopyOut(listingFd_, out_, color_);
+    } else if (!dataDir_.empty()) {
+      const int fd = open(dataFile_.c_str(), O_RDONLY | O_CLOEXEC);
+      ok = fd >= 0 && CopyOut(fd, out_, false);
+      if (fd >= 0) close(fd);
     }
     if (a_.reportSame && !differ)
       std::fprintf(out_, "Files %s and %s are identical\n", oldName.c_str(), newName.c_str());
@@ -199,6 +261,10 @@ int Session::Go() {
     }
   }
   if (listingFd_ >= 0) close(listingFd_);
+  if (!dataDir_.empty()) {
+    unlink(dataFile_.c_str());
+    rmdir(dataDir_.c_str());
+  }
   if (ownOut_ != nullptr && std::fclose(ownOut_) != 0) {
     Trouble(a_.output + ": " + std::strerror(errno));
     status = EXITTROUBLE;
