@@ -15,6 +15,22 @@ std::string Range(std::int64_t start, std::int64_t count) {
 }  // namespace
 
 void Hunks::Add(PatchOp op) {
+  // Within a run of changes the removed lines come first, as diff -u
+  // writes them; the rows put a new line before the old one opposite it.
+  if (op.tag == '+') {
+    plus_.push_back(std::move(op));
+    return;
+  }
+  if (op.tag == ' ') FlushPlus();
+  Take(std::move(op));
+}
+
+void Hunks::FlushPlus() {
+  for (auto& p : plus_) Take(std::move(p));
+  plus_.clear();
+}
+
+void Hunks::Take(PatchOp op) {
   if (op.tag == ' ') {
     ++oldNo_;
     ++newNo_;
@@ -49,6 +65,7 @@ void Hunks::Add(PatchOp op) {
 }
 
 void Hunks::Finish() {
+  FlushPlus();
   if (!open_) return;
   Emit(hunk_.size() - (trailing_ > ctx_ ? trailing_ - ctx_ : 0));
   hunk_.clear();

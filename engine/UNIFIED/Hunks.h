@@ -28,6 +28,9 @@ class Hunks {
 
  private:
   void Emit(std::size_t n);
+  void Take(PatchOp op);
+  void FlushPlus();
+  std::vector<PatchOp> plus_;   // added lines of the current run of changes
   std::size_t ctx_;
   Put put_;
   std::deque<PatchOp> before_;  // unchanged lines that may lead the next hunk
