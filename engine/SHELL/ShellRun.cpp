@@ -240,7 +240,8 @@ int Session::Go() {
     const MS& M = run_.M;
     const bool differ = M.RefmTot + M.InsTot + M.DelTot != 0 ||
                         (!Hides(M) && BytesDiffer(newIn_.EnginePath(), oldIn_.EnginePath()));
-    status = differ ? EXITDIFFER : EXITSAME;
+    // git stops at an external diff that returns anything but 0.
+    status = differ && !a_.git ? EXITDIFFER : EXITSAME;
     bool ok = true;
     const std::string& oldName = a_.oldLabel.empty() ? a_.names[1] : a_.oldLabel;
     const std::string& newName = a_.newLabel.empty() ? a_.names[0] : a_.newLabel;
