@@ -100,6 +100,7 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   }
   if (context >= 0) {
     args.context = context > MAXCONTEXT ? MAXCONTEXT : context;
+    args.contextGiven = true;
   } else if (app.count("-U") > 0) {
     err = "kvexeng: -U needs a number of context lines of 0 or more; see --help\n";
     return false;

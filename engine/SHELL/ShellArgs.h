@@ -19,6 +19,7 @@ struct ShellArgs {
   Format format = Format::Listing;
   bool formatGiven = false;  // --format, -u or -U named the format
   int context = DEFAULTCONTEXT;
+  bool contextGiven = false;  // -U named it
   std::string output = "-";  // "-" is standard output
   bool outputGiven = false;
   bool brief = false;        // -q: only whether the files differ

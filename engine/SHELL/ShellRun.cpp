@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Color.h"
+#include "HtmlReport.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
 #include "RunInt.h"
@@ -166,6 +167,15 @@ bool Session::AttachFormat() {
     s.newPath = newIn_.EnginePath();
     unified_ = std::make_shared<unified::UnifiedWriter>(std::move(s));
     AttachRowSink(run_, unified_);
+    return true;
+  }
+  if (a_.format == Format::Html) {
+    html::HtmlSetup s;
+    s.out = out_;
+    s.newName = a_.newLabel.empty() ? a_.names[0] : a_.newLabel;
+    s.oldName = a_.oldLabel.empty() ? a_.names[1] : a_.oldLabel;
+    s.context = a_.contextGiven ? a_.context : -1;
+    AttachRowSink(run_, std::make_shared<html::HtmlReport>(std::move(s)));
     return true;
   }
   if (a_.format == Format::Json) {
