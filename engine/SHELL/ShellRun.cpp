@@ -246,10 +246,14 @@ int Session::Go() {
   run_.OFB.FName = oldIn_.EnginePath();
   if (!ChooseOutput() || (!a_.brief && !AttachFormat())) return EXITTROUBLE;
   int status = EXITTROUBLE;
-  if (RunEngine()) {
+  const bool bytesDiffer = BytesDiffer(newIn_.EnginePath(), oldIn_.EnginePath());
+  // Equal bytes leave nothing for a diff or a verdict to show: the engine
+  // need not run.
+  const bool skip = !bytesDiffer && (a_.brief || a_.format == Format::Unified);
+  if (skip || RunEngine()) {
     const MS& M = run_.M;
-    const bool differ = M.RefmTot + M.InsTot + M.DelTot != 0 ||
-                        (!Hides(M) && BytesDiffer(newIn_.EnginePath(), oldIn_.EnginePath()));
+    const bool differ =
+        !skip && (M.RefmTot + M.InsTot + M.DelTot != 0 || (!Hides(M) && bytesDiffer));
     // git stops at an external diff that returns anything but 0.
     status = differ && !a_.git ? EXITDIFFER : EXITSAME;
     bool ok = true;
