@@ -29,14 +29,14 @@ void PutColored(std::FILE* out, const char* code, const char* text, std::size_t 
 
 bool PutListingLine(std::FILE* out, const std::string& line) {
   const char* code = nullptr;
-  if (line.rfind("I ", 0) == 0) {
-    code = COLORNEW;
-  } else if (line.rfind("D ", 0) == 0) {
-    code = COLOROLD;
-  } else if (line.rfind("R", 0) == 0) {
-    code = COLORFRAG;
-  } else if (line.rfind("M", 0) == 0) {
+  if (line.rfind("IM-", 0) == 0 || line.rfind("DM-", 0) == 0) {
     code = COLORMOVED;
+  } else if (line.rfind("I - ", 0) == 0) {
+    code = COLORNEW;
+  } else if (line.rfind("D - ", 0) == 0) {
+    code = COLOROLD;
+  } else if (line.rfind("RN-", 0) == 0 || line.rfind("RO-", 0) == 0) {
+    code = COLORFRAG;
   } else if (line.rfind("New File = ", 0) == 0 || line.rfind("Old File = ", 0) == 0 ||
              line.rfind("ID  ", 0) == 0) {
     code = COLORMETA;

@@ -98,6 +98,19 @@ const ShellCase kCases[] = {
      ""},
     {"color_auto_pipe", "$K --color=auto -u new.c old.c | grep -c $'\\033' ; true", 0, "0\n", true,
      ""},
+    {"color_listing_moved",
+     "printf 'x\\ny\\nz\\na\\nb\\n' >m1; printf 'a\\nb\\nx\\ny\\nz\\n' >m2; "
+     "$K --color=always m1 m2 long fmvl | grep -a -c $'^\\033\\[35m[ID]M-'",
+     0, "4\n", true, ""},
+    {"json_rebuilds_both_files",
+     "$K --format=json new.c old.c | python3 -c \"import json,sys\n"
+     "n=o=''\nE={'lf':'\\\\n','crlf':'\\\\r\\\\n','cr':'\\\\r','none':''}\n"
+     "for l in sys.stdin:\n r=json.loads(l)\n"
+     " if r['type']!='row': continue\n"
+     " if r['new'] is not None: n+=r['new_text']+E[r['new_eol']]\n"
+     " if r['old'] is not None: o+=r['old_text']+E[r['old_eol']]\n"
+     "print(n==open('new.c').read(), o==open('old.c').read())\"",
+     0, "True True\n", true, ""},
     {"color_never_listing", "$K --color=never new.c old.c | grep -c $'\\033' ; true", 0, "0\n", true,
      ""},
     // The keyword interface is untouched: no option, no change.
