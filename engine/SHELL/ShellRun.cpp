@@ -122,7 +122,13 @@ bool Session::ChooseOutput() {
     // The sections are classified and walked as for the listing asked for,
     // with no listing file.
     M.NoListFile = true;
-    if (toFile) {
+    if (toFile && (SameFile(a_.output, newIn_.EnginePath()) ||
+                   SameFile(a_.output, oldIn_.EnginePath()))) {
+      Trouble("the output file " + a_.output + " is one of the input files");
+      return false;
+    }
+    // The data file is put in place by its writer once complete.
+    if (toFile && a_.format != Format::Json) {
       ownOut_ = std::fopen(a_.output.c_str(), "wb");
       if (ownOut_ == nullptr) {
         Trouble(a_.output + ": " + std::strerror(errno));
