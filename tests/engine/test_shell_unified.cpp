@@ -169,3 +169,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnifiedHidden, ::testing::ValuesIn(kHiddenCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Real file histories: every text file changed by the project's own last
+// commits, old version from the parent commit, new from the commit, both
+// through process substitution; patch must rebuild each new version.
+TEST(UnifiedHistory, PatchRebuildsEveryChangedFile) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const auto o = Bash(dir.path(),
+                      "cd '" KVEX_SAMPLES "/..' && git rev-parse HEAD >/dev/null 2>&1 || exit 77; "
+                      "n=0; bad=0; w=$OLDPWD; "
+                      "for c in $(git rev-list --no-merges --max-count=40 HEAD); do "
+                      "  git rev-parse -q --verify $c^ >/dev/null || continue; "
+                      "  for f in $(git diff --name-only --diff-filter=M $c^ $c -- '*.cpp' '*.h' "
+                      "'*.md' '*.sh' '*.txt'); do "
+                      "    git show $c^:$f >$w/o; "
+                      "    $K -u <(git show $c:$f) <(git show $c^:$f) >$w/d; "
+                      "    patch -s $w/o $w/d >/dev/null 2>&1; "
+                      "    git show $c:$f | cmp -s - $w/o || { bad=$((bad+1)); echo \"$c $f\"; }; "
+                      "    n=$((n+1)); done; done; echo \"$n $bad\"");
+  if (o.rc == 77) GTEST_SKIP() << "no git history beside the sources";
+  int files = 0, bad = -1;
+  std::sscanf(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1).c_str(), "%d %d", &files, &bad);
+  EXPECT_GT(files, 0) << o.out << o.err;
+  EXPECT_EQ(bad, 0) << o.out;
+}
+
+}  // namespace
