@@ -162,6 +162,8 @@ const char* HelpText() {
          "                     terminal when NO_COLOR is unset)\n"
          "  --git              take git's seven external-diff arguments after the options\n"
          "  A name - is standard input; pipes and process substitutions are read once.\n"
+         "  Without icas, rovr or a don't-process keyword, patch and git apply rebuild NEW\n"
+         "  from OLD with the unified diff; with one, what it hides is left out.\n"
          "  Exit status: 0 no differences (filtered equivalent included), 1 differences,\n"
          "  2 trouble, with the reason on standard error.\n"
          "  Examples: kvexeng -u new.c old.c\n"
