@@ -50,11 +50,13 @@ struct Outcome {
 };
 
 // Runs script with bash in dir, $K naming the engine; standard output and
-// standard error are collected through files of the folder.
+// standard error are collected through files of the folder, and the
+// temporary files of every program it starts stay in the folder too.
 inline Outcome Bash(const fs::path& dir, const std::string& script) {
   Write(dir / ".script", script);
-  const std::string cmd = "cd '" + dir.string() + "' && K='" KVEX_ENGINE_EXE
-                          "' bash .script >.out 2>.err </dev/null";
+  fs::create_directory(dir / ".tmp");
+  const std::string cmd = "cd '" + dir.string() + "' && TMPDIR='" + (dir / ".tmp").string() +
+                          "' K='" KVEX_ENGINE_EXE "' bash .script >.out 2>.err </dev/null";
   const int st = std::system(cmd.c_str());
   Outcome o;
   o.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
