@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "shell_support.h"
 
@@ -127,5 +128,65 @@ const ShellCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellInterface, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Every format from every kind of input, on files that differ and on files
+// that do not: the status is diff's and the output is the format's.
+struct Fmt {
+  const char* name;
+  const char* option;
+  const char* start;  // what the output begins with when the files differ
+};
+struct Kind {
+  const char* name;
+  const char* script;  // NEW given as $N, OLD is old.c or same.c as $O
+};
+
+const Fmt kFormats[] = {
+    {"listing", "--format=listing", " \r\nNew File = "},
+    {"unified", "-u", "--- $O\t"},
+    {"json", "--format=json", "{\"type\":\"header\""},
+    {"html", "--format=html", "<!DOCTYPE html>"},
+};
+const Kind kKinds[] = {
+    {"file", "$K $F new.c $O"},
+    {"stdin", "$K $F - $O <new.c"},
+    {"pipe", "cat new.c | $K $F - $O"},
+    {"process_substitution", "$K $F <(cat new.c) $O"},
+    {"fifo", "mkfifo p; cat new.c >p & $K $F p $O; s=$?; wait; exit $s"},
+};
+
+class FormatByInput
+    : public ::testing::TestWithParam<std::tuple<Fmt, Kind, bool>> {};
+
+TEST_P(FormatByInput, StatusAndOutput) {
+  const auto& [fmt, kind, differ] = GetParam();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  Fixture(dir.path());
+  const std::string old = differ ? "old.c" : "same.c";
+  const auto o = Bash(dir.path(), std::string("F='") + fmt.option + "'; O=" + old + "; " + kind.script);
+  EXPECT_EQ(o.rc, differ ? 1 : 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  std::string start = fmt.start;
+  if (const auto at = start.find("$O"); at != std::string::npos) start.replace(at, 2, old);
+  const bool emptyDiff = !differ && std::string(fmt.name) == "unified";
+  if (emptyDiff)
+    EXPECT_EQ(o.out, "");
+  else
+    EXPECT_EQ(o.out.substr(0, start.size()), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatByInput,
+                         ::testing::Combine(::testing::ValuesIn(kFormats),
+                                            ::testing::ValuesIn(kKinds), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name +
+                                  (std::get<2>(info.param) ? "_differ" : "_same");
+                         });
 
 }  // namespace
