@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kvexeng.h"
 
@@ -101,6 +102,12 @@ void SetFlag(MS& M, bool MS::*flag, const char* lit) {
 }
 
 }  // namespace
+
+std::vector<std::string> OptionKeywords() {
+  std::vector<std::string> out;
+  for (const OptTbl& o : Options) out.emplace_back(o.OptName, static_cast<std::size_t>(o.OptLen));
+  return out;
+}
 
 // Parses CmdLine into the new and old file names, the listing file name and
 // the option fields of the run state. Never fails: unknown words are skipped.

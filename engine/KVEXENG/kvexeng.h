@@ -261,6 +261,8 @@ struct Run {
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
 void CmdLnBkDown(Run& R, const std::string& CmdLine);
+// The option keywords of the command line, in the order they are tried.
+std::vector<std::string> OptionKeywords();
 void Inita(Run& R);
 void ProcSeq(Run& R);
 void ReadPass(Run& R);

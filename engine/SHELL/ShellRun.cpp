@@ -29,12 +29,18 @@ namespace {
 
 constexpr std::size_t COPYBLOCK = 256 * 1024;
 
-// A name as the keyword parser takes it in "ot=": quoted when it holds a blank.
+// A keyword as the keyword parser takes it: the name of "ot=" or "pairs="
+// quoted when it holds a blank.
 std::string KeywordWord(const std::string& w) {
-  const bool ot = w.size() >= 3 && (w[0] == 'o' || w[0] == 'O') && (w[1] == 't' || w[1] == 'T') &&
-                  w[2] == '=';
-  if (ot && w.find(' ') != std::string::npos && (w.size() == 3 || w[3] != '"'))
-    return w.substr(0, 3) + "\"" + w.substr(3) + "\"";
+  if (w.find(' ') == std::string::npos) return w;
+  for (const std::string key : {"ot=", "pairs="}) {
+    if (w.size() < key.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      same = same && (w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] + ('a' - 'A')) : w[i]) == key[i];
+    if (same && (w.size() == key.size() || w[key.size()] != '"'))
+      return key + "\"" + w.substr(key.size()) + "\"";
+  }
   return w;
 }
 
