@@ -1,5 +1,7 @@
 #include "PatchLines.h"
 
+#include <dtl/dtl.hpp>
+
 namespace kvex::unified {
 
 const char* EolBytes(RowEol e) {
@@ -49,6 +51,50 @@ void PatchLines::Close(bool oldDone, bool newDone) {
 }
 
 void PatchLines::Add(const Row& r) {
+  if (r.kind == RowKind::IgnoredNew || r.kind == RowKind::IgnoredOld) {
+    const RowSide& side = r.kind == RowKind::IgnoredNew ? r.nw : r.old;
+    HeldLine h{side, std::string(side.text != nullptr ? side.text : "", side.len)};
+    if (!side.cut) h.bytes += EolBytes(side.eol);
+    (r.kind == RowKind::IgnoredNew ? heldNew_ : heldOld_).push_back(std::move(h));
+    return;
+  }
+  FlushIgnored();
+  Take(r);
+}
+
+// The held don't-process lines of both sides, those equal in bytes paired by
+// a shortest edit script, each side in its order.
+void PatchLines::FlushIgnored() {
+  if (heldOld_.empty() && heldNew_.empty()) return;
+  std::vector<std::string> a, b;
+  for (const auto& h : heldOld_) a.push_back(h.bytes);
+  for (const auto& h : heldNew_) b.push_back(h.bytes);
+  dtl::Diff<std::string, std::vector<std::string>> d(a, b);
+  d.compose();
+  for (const auto& e : d.getSes().getSequence()) {
+    Row r;
+    if (e.second.type == dtl::SES_COMMON) {
+      r.kind = RowKind::Match;
+      r.old = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].side;
+      r.nw = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].side;
+      r.old.text = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].bytes.data();
+      r.nw.text = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].bytes.data();
+    } else if (e.second.type == dtl::SES_DELETE) {
+      r.kind = RowKind::IgnoredOld;
+      r.old = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].side;
+      r.old.text = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].bytes.data();
+    } else {
+      r.kind = RowKind::IgnoredNew;
+      r.nw = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].side;
+      r.nw.text = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].bytes.data();
+    }
+    Take(r);
+  }
+  heldOld_.clear();
+  heldNew_.clear();
+}
+
+void PatchLines::Take(const Row& r) {
   ++rows_;
   const bool ignorable = r.kind == RowKind::IgnoredNew || r.kind == RowKind::IgnoredOld;
   Unit u{rows_, r.kind == RowKind::Match || (r.kind == RowKind::Reformat && hide_.reformats)};
@@ -61,6 +107,7 @@ void PatchLines::Add(const Row& r) {
 }
 
 void PatchLines::Finish(const std::string& oldTail, const std::string& newTail) {
+  FlushIgnored();
   // Equal tails pair piece by piece; different ones are removed and added.
   const bool equal = oldTail == newTail;
   auto feed = [this](const std::string& tail, bool toOld, bool toNew, bool same) {

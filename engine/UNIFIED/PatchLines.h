@@ -36,7 +36,8 @@ class PatchLines {
   using Emit = std::function<void(const PatchOp&)>;
   PatchLines(Hiding h, Emit emit) : hide_(h), emit_(std::move(emit)) {}
 
-  // Takes the next row of the comparison.
+  // Takes the next row of the comparison. Don't-process rows are held until
+  // the next other row: those equal on both sides then pair as unchanged.
   void Add(const Row& r);
   // Takes the bytes that follow each file's last engine line (after an
   // end-of-file character that ended the input), then ends both files.
@@ -55,8 +56,17 @@ class PatchLines {
   // Adds a piece of line to g; true when it ends the patch line.
   static bool Put(Group& g, const char* text, std::size_t len, const char* eol, Unit u,
                   bool ignorable);
+  // A held don't-process line of one side with its bytes.
+  struct HeldLine {
+    RowSide side;
+    std::string bytes;  // text, then the line end unless cut
+  };
+  void Take(const Row& r);
+  void FlushIgnored();
   void Close(bool oldDone, bool newDone);
   bool Kept() const;
+
+  std::vector<HeldLine> heldOld_, heldNew_;
 
   Hiding hide_;
   Emit emit_;

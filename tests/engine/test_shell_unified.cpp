@@ -161,6 +161,10 @@ const HiddenCase kHiddenCases[] = {
     {"comment_lines_shown", "x\n// one\ny\n", "x\n// two\ny\n", "",
      "@@ -1,3 +1,3 @@\n x\n-// two\n+// one\n y\n"},
     {"blank_lines", "x\n\n\ny\n", "x\ny\n", "dblk", ""},
+    {"equal_comment_in_hunk", "a\n// note\nB\nc\n", "a\n// note\nb\nc\n", "dcpp",
+     "@@ -1,4 +1,4 @@\n a\n // note\n-b\n+B\n c\n"},
+    {"changed_comment_in_hunk", "a\n// one\nB\n", "a\n// two\nb\n", "dcpp",
+     "@@ -1,3 +1,3 @@\n a\n-// two\n-b\n+// one\n+B\n"},
     {"reformat_counted_matched", "a  b\nc\n", "a b\nc\n", "rovr", ""},
     {"reformat_shown", "a  b\nc\n", "a b\nc\n", "", "@@ -1,2 +1,2 @@\n-a b\n+a  b\n c\n"},
 };
