@@ -3,9 +3,13 @@
 #include <dtl/dtl.hpp>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "PairsJson.h"
 
@@ -136,7 +140,12 @@ HtmlReport::~HtmlReport() {
 
 bool HtmlReport::begin(const RowRunInfo& info) {
   info_ = info;
-  body_ = std::tmpfile();
+  // An unlinked file in the temporary folder the environment names.
+  const char* dir = std::getenv("TMPDIR");
+  const int fd = open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC,
+                      0600);
+  body_ = fd >= 0 ? fdopen(fd, "w+b") : std::tmpfile();
+  if (body_ == nullptr && fd >= 0) close(fd);
   if (body_ == nullptr) {
     error_ = std::string("no temporary file for the report: ") + std::strerror(errno);
     return false;
