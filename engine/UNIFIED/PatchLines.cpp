@@ -4,6 +4,12 @@
 
 namespace kvex::unified {
 
+namespace {
+// Lines after an end-of-file character up to which the two tails are matched
+// line by line; longer tails are replaced whole.
+constexpr std::size_t TAILPAIRMAX = 20000;
+}  // namespace
+
 const char* EolBytes(RowEol e) {
   switch (e) {
     case RowEol::Lf: return "\n";
@@ -108,26 +114,39 @@ void PatchLines::Take(const Row& r) {
 
 void PatchLines::Finish(const std::string& oldTail, const std::string& newTail) {
   FlushIgnored();
-  // Equal tails pair piece by piece; different ones are removed and added.
-  const bool equal = oldTail == newTail;
-  auto feed = [this](const std::string& tail, bool toOld, bool toNew, bool same) {
-    std::size_t at = 0;
-    while (at < tail.size()) {
-      std::size_t end = tail.find('\n', at);
-      end = end == std::string::npos ? tail.size() : end + 1;
-      Unit u{++rows_, same};
-      bool oldDone = false, newDone = false;
-      if (toOld) oldDone = Put(old_, tail.data() + at, end - at, "", u, false);
-      if (toNew) newDone = Put(new_, tail.data() + at, end - at, "", u, false);
-      Close(oldDone, newDone);
+  // The tails' lines, equal ones paired by a shortest edit script; tails of
+  // more lines than TAILPAIRMAX are removed and added whole.
+  auto split = [](const std::string& t) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < t.size();) {
+      std::size_t end = t.find('\n', at);
+      end = end == std::string::npos ? t.size() : end + 1;
+      out.push_back(t.substr(at, end - at));
       at = end;
     }
+    return out;
   };
-  if (equal) {
-    feed(oldTail, true, true, true);
-  } else {
-    feed(oldTail, true, false, false);
-    feed(newTail, false, true, false);
+  const std::vector<std::string> a = split(oldTail), b = split(newTail);
+  auto put = [this](const std::string* o, const std::string* n) {
+    Unit u{++rows_, o != nullptr && n != nullptr};
+    bool oldDone = false, newDone = false;
+    if (o != nullptr) oldDone = Put(old_, o->data(), o->size(), "", u, false);
+    if (n != nullptr) newDone = Put(new_, n->data(), n->size(), "", u, false);
+    Close(oldDone, newDone);
+  };
+  if (a.size() + b.size() > TAILPAIRMAX) {
+    for (const auto& x : a) put(&x, nullptr);
+    for (const auto& x : b) put(nullptr, &x);
+  } else if (!a.empty() || !b.empty()) {
+    dtl::Diff<std::string, std::vector<std::string>> d(a, b);
+    d.compose();
+    for (const auto& e : d.getSes().getSequence()) {
+      const std::string* o = e.second.beforeIdx > 0 ? &a[static_cast<std::size_t>(e.second.beforeIdx - 1)] : nullptr;
+      const std::string* n = e.second.afterIdx > 0 ? &b[static_cast<std::size_t>(e.second.afterIdx - 1)] : nullptr;
+      if (e.second.type == dtl::SES_DELETE) n = nullptr;
+      if (e.second.type == dtl::SES_ADD) o = nullptr;
+      put(o, n);
+    }
   }
   // Whatever is still open is the last line of its file, without line feed.
   Close(!old_.units.empty(), !new_.units.empty());
