@@ -75,25 +75,24 @@ void PatchLines::FlushIgnored() {
   std::vector<std::string> a, b;
   for (const auto& h : heldOld_) a.push_back(h.bytes);
   for (const auto& h : heldNew_) b.push_back(h.bytes);
+  // The script is walked with a cursor on each side: its steps come in
+  // order, while the indexes it records are not reliable on long inputs.
   dtl::Diff<std::string, std::vector<std::string>> d(a, b);
   d.compose();
+  std::size_t i = 0, j = 0;
   for (const auto& e : d.getSes().getSequence()) {
     Row r;
-    if (e.second.type == dtl::SES_COMMON) {
-      r.kind = RowKind::Match;
-      r.old = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].side;
-      r.nw = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].side;
-      r.old.text = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].bytes.data();
-      r.nw.text = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].bytes.data();
-    } else if (e.second.type == dtl::SES_DELETE) {
-      r.kind = RowKind::IgnoredOld;
-      r.old = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].side;
-      r.old.text = heldOld_[static_cast<std::size_t>(e.second.beforeIdx - 1)].bytes.data();
-    } else {
-      r.kind = RowKind::IgnoredNew;
-      r.nw = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].side;
-      r.nw.text = heldNew_[static_cast<std::size_t>(e.second.afterIdx - 1)].bytes.data();
+    if (e.second.type != dtl::SES_ADD) {
+      r.old = heldOld_[i].side;
+      r.old.text = heldOld_[i++].bytes.data();
     }
+    if (e.second.type != dtl::SES_DELETE) {
+      r.nw = heldNew_[j].side;
+      r.nw.text = heldNew_[j++].bytes.data();
+    }
+    r.kind = e.second.type == dtl::SES_COMMON   ? RowKind::Match
+             : e.second.type == dtl::SES_DELETE ? RowKind::IgnoredOld
+                                                : RowKind::IgnoredNew;
     Take(r);
   }
   heldOld_.clear();
@@ -134,17 +133,18 @@ void PatchLines::Finish(const std::string& oldTail, const std::string& newTail) 
     if (n != nullptr) newDone = Put(new_, n->data(), n->size(), "", u, false);
     Close(oldDone, newDone);
   };
-  if (a.size() + b.size() > TAILPAIRMAX) {
+  if (oldTail == newTail) {
+    for (const auto& x : a) put(&x, &x);
+  } else if (a.size() + b.size() > TAILPAIRMAX) {
     for (const auto& x : a) put(&x, nullptr);
     for (const auto& x : b) put(nullptr, &x);
   } else if (!a.empty() || !b.empty()) {
     dtl::Diff<std::string, std::vector<std::string>> d(a, b);
     d.compose();
+    std::size_t i = 0, j = 0;  // cursors, as for the don't-process lines
     for (const auto& e : d.getSes().getSequence()) {
-      const std::string* o = e.second.beforeIdx > 0 ? &a[static_cast<std::size_t>(e.second.beforeIdx - 1)] : nullptr;
-      const std::string* n = e.second.afterIdx > 0 ? &b[static_cast<std::size_t>(e.second.afterIdx - 1)] : nullptr;
-      if (e.second.type == dtl::SES_DELETE) n = nullptr;
-      if (e.second.type == dtl::SES_ADD) o = nullptr;
+      const std::string* o = e.second.type != dtl::SES_ADD ? &a[i++] : nullptr;
+      const std::string* n = e.second.type != dtl::SES_DELETE ? &b[j++] : nullptr;
       put(o, n);
     }
   }

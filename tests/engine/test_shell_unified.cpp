@@ -111,6 +111,7 @@ const PatchCase kPatchCases[] = {
      ""},
     {"cut_lines_equal_start", [] { return Pair{kLong + "a\n", kLong + "b\n"}; }, ""},
     {"eof_char_middle", [] { return Pair{"a\nb\x1axyz\nmore\n", "a\nb\x1axyq\nmore\n"}; }, ""},
+    {"eof_char_tail_lines", [] { return Pair{"a\n\x1ax\ny\nz\nw", "a\n\x1ax\nY\nz\nw\n"}; }, ""},
     {"eof_char_last", [] { return Pair{"a\nb\n\x1a", "a\nb\n"}; }, ""},
     {"eof_char_kept", [] { return Pair{"a\nb\x1axyz\nmore\n", "a\nb\x1axyq\nmore\n"}; }, "ieof"},
     {"many_sections", [] { return Edited(30000, {"\n"}, {"\n"}, 7); }, ""},
@@ -129,6 +130,42 @@ const PatchCase kPatchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnifiedPatch, ::testing::ValuesIn(kPatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Seeded random pairs that mix every line end, lines around the 1024 cut,
+// end-of-file characters, tabs and blanks, and a missing final line end.
+Pair RandomPair(unsigned seed) {
+  std::mt19937 rnd(seed);
+  const std::vector<std::string> toks = {"a", "b", "x y", "\t", "  ", "A", "", "//c",
+                                         std::string(1030, 'z'), std::string(1024, 'q'),
+                                         std::string(1023, 'r'), "\x1a"};
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
+  const std::size_t sizes[] = {0, 1, 5, 60, 9000};
+  std::vector<std::string> base(sizes[rnd() % 5]);
+  for (auto& l : base) l = toks[rnd() % toks.size()] + toks[rnd() % toks.size()];
+  std::vector<std::string> changed;
+  for (const auto& l : base) {
+    const unsigned r = rnd() % 40;
+    if (r < 2) changed.push_back(toks[rnd() % toks.size()]);
+    else if (r < 3) continue;
+    else if (r < 4) { changed.push_back(l); changed.push_back(toks[rnd() % toks.size()]); }
+    else changed.push_back(l);
+  }
+  const bool noEnd = rnd() % 3 == 0;
+  return {Join(changed, ends, rnd, !noEnd), Join(base, ends, rnd)};
+}
+
+std::vector<PatchCase> RandomCases() {
+  static const char* names[] = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10",
+                                "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20"};
+  static const char* keywords[] = {"", "ieof", "xtab=4", "fmvl", "long"};
+  std::vector<PatchCase> out;
+  for (unsigned i = 0; i < 20; ++i)
+    out.push_back({names[i], [i] { return RandomPair(1000 + i); }, keywords[i % 5]});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, UnifiedPatch, ::testing::ValuesIn(RandomCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With an option that hides differences the diff leaves them out and shows
