@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ShellArgs.h"
+#include "ShellRun.h"
 #include "kvexeng.h"
 
 namespace {
@@ -124,8 +126,11 @@ std::string JoinArgs(int argc, char** argv) {
 // The whole program but its last guard: help and version, the command line,
 // one run and what it prints; returns the exit code.
 int Main(int argc, char** argv) {
+  // GNU-style options select the shell interface (never in block mode).
+  if (kvex::shell::Wanted(argc, argv)) return kvex::shell::Main(argc, argv);
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(HELP, stdout);
+    std::fputs(kvex::shell::HelpText(), stdout);
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {
