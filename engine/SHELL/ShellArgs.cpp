@@ -14,6 +14,8 @@ constexpr std::size_t BLOCKKEYLEN = 4;
 // git passes path, old-file, old-hex, old-mode, new-file, new-hex, new-mode.
 constexpr std::size_t GITARGS = 7;
 constexpr int MAXCONTEXT = 1000000000;
+// The letters of the short options that may take their number attached.
+constexpr const char* SHORTOPTIONS = "Uj";
 
 bool StartsBlockKey(const char* a) {
   for (std::size_t i = 0; i < BLOCKKEYLEN; ++i) {
@@ -37,13 +39,25 @@ std::string OptionName(const std::string& a) {
 
 }  // namespace
 
+// True when a is meant as an option of the shell interface: any long option,
+// a dash and one letter (-u, -q, and an unknown -Z, which is then reported),
+// or -U and -j with their number attached. Any other word that begins with a
+// dash (-x.txt) is a name, as it always was under the keyword interface.
+bool IsShellOption(const char* a) {
+  if (a[0] != '-' || a[1] == '\0') return false;
+  if (a[1] == '-') return a[2] != '\0' && !IsProgramFlag(a);
+  if (a[2] == '\0') return true;
+  if (std::strchr(SHORTOPTIONS, a[1]) == nullptr) return false;
+  for (const char* p = a + 2; *p != '\0'; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
 bool Wanted(int argc, const char* const* argv) {
   if (argc < 2 || StartsBlockKey(argv[1])) return false;
   if (argc == 2 && IsProgramFlag(argv[1])) return false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (a[0] == '-' && a[1] != '\0' && !IsProgramFlag(a)) return true;
-  }
+  for (int i = 1; i < argc; ++i)
+    if (IsShellOption(argv[i])) return true;
   return false;
 }
 

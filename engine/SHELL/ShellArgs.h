@@ -35,10 +35,11 @@ struct ShellArgs {
 };
 
 // True when argv selects the shell interface: some argument after the
-// program name begins with "-" and has a second character, the command line
-// does not start with the block-mode key "adr=", and the arguments are not
-// the single word "--help" or "--version" (which the keyword interface
-// answers as it always has). A lone "--help" among other words is a file name.
+// program name is a long option or one of the short options (a word such as
+// -x.txt that only begins with a dash stays a name), the command line does
+// not start with the block-mode key "adr=", and the arguments are not the
+// single word "--help" or "--version" (which the keyword interface answers as
+// it always has). A lone "--help" among other words is a file name.
 bool Wanted(int argc, const char* const* argv);
 
 // Parses argv (program name first) into args. Returns false and sets err to
