@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "DpLang.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -13,7 +14,8 @@ namespace {
 
 enum OptId : std::int16_t {
   OTEQ = 1, DELTA, OVSUM, CHNG, LONGL, NOLST, REVDEL, CNTL, IEOF, XDPL, ROVR, ICAS, SUBC,
-  MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL
+  MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL,
+  DPYT, DSHL, DSQL, DLUA, DXML, DCFM, DTEX, DAUTO
 };
 
 struct OptTbl {
@@ -23,7 +25,7 @@ struct OptTbl {
 };
 
 // Searched in this order; the first keyword the text begins with wins.
-constexpr std::array<OptTbl, 28> Options{{
+constexpr std::array<OptTbl, 36> Options{{
     {"ot=", 3, OTEQ},   {"delta", 5, DELTA}, {"ovsum", 5, OVSUM}, {"chng", 4, CHNG},
     {"long", 4, LONGL}, {"nolst", 5, NOLST}, {"cntl", 4, CNTL},   {"revdel", 6, REVDEL},
     {"ieof", 4, IEOF},  {"xdpl", 4, XDPL},   {"rovr", 4, ROVR},   {"icas", 4, ICAS},
@@ -31,6 +33,8 @@ constexpr std::array<OptTbl, 28> Options{{
     {"dvfc", 4, DVFC},  {"dcpp", 4, DCPP},   {"dblk", 4, DBLK},   {"dsem", 4, DSEM},
     {"drem", 4, DREM},  {"dpds", 4, DPDS},   {"noss", 4, NOSS},   {"lorl", 4, LORL},
     {"ddlc", 4, DPDL},  {"xtab=", 5, XTAB},  {"apnd", 4, APND},   {"fmvl", 4, FMVL},
+    {"dpyt", 4, DPYT},  {"dshl", 4, DSHL},   {"dsql", 4, DSQL},   {"dlua", 4, DLUA},
+    {"dxml", 4, DXML},  {"dcfm", 4, DCFM},   {"dtex", 4, DTEX},   {"dauto", 5, DAUTO},
 }};
 
 constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
@@ -85,10 +89,21 @@ void SetListType(MS& M, bool MS::*flag) {
   M.*flag = true;
 }
 
-void SetDpOption(MS& M, bool MS::*flag) {
+void ClearDpOptions(MS& M) {
   M.DpDLC = M.DpVbC = M.DpVbFS = M.DpVbFC = M.DpCppC = M.DpBlkLnC = M.DpSemiC = M.DpRemC =
       M.DpPdsC = false;
+  M.DpLangSel = 0;
+  M.DpAuto = false;
+}
+
+void SetDpOption(MS& M, bool MS::*flag) {
+  ClearDpOptions(M);
   M.*flag = true;
+}
+
+void SetDpLang(MS& M, DpLang l) {
+  ClearDpOptions(M);
+  M.DpLangSel = static_cast<std::uint8_t>(l);
 }
 
 void SetSumType(MS& M, const char* five) { std::memcpy(M.SumType, five, 5); }
@@ -99,6 +114,27 @@ void SetFlag(MS& M, bool MS::*flag, const char* lit) {
 }
 
 }  // namespace
+
+bool SetDpKeyword(MS& M, const char* keyword) {
+  static constexpr struct {
+    const char* word;
+    bool MS::*flag;
+  } OLDER[] = {{"ddlc", &MS::DpDLC}, {"dvbc", &MS::DpVbC},    {"dvfs", &MS::DpVbFS},
+               {"dvfc", &MS::DpVbFC}, {"dcpp", &MS::DpCppC},  {"dblk", &MS::DpBlkLnC},
+               {"dsem", &MS::DpSemiC}, {"drem", &MS::DpRemC}, {"dpds", &MS::DpPdsC}};
+  for (const auto& o : OLDER)
+    if (std::strcmp(keyword, o.word) == 0) {
+      SetDpOption(M, o.flag);
+      return true;
+    }
+  for (DpLang l : {DpLang::Python, DpLang::Shell, DpLang::Sql, DpLang::Lua, DpLang::Xml,
+                   DpLang::CFamily, DpLang::Tex})
+    if (std::strcmp(keyword, DpLangKeyword(l)) == 0) {
+      SetDpLang(M, l);
+      return true;
+    }
+  return false;
+}
 
 // Parses CmdLine into the new and old file names, the listing file name and
 // the option fields of the run state. Never fails: unknown words are skipped.
@@ -159,6 +195,17 @@ void CmdLnBkDown(Run& R, const std::string& CmdLine) {
       case DREM: SetDpOption(M, &MS::DpRemC); break;
       case DPDS: SetDpOption(M, &MS::DpPdsC); break;
       case DPDL: SetDpOption(M, &MS::DpDLC); break;
+      case DPYT: SetDpLang(M, DpLang::Python); break;
+      case DSHL: SetDpLang(M, DpLang::Shell); break;
+      case DSQL: SetDpLang(M, DpLang::Sql); break;
+      case DLUA: SetDpLang(M, DpLang::Lua); break;
+      case DXML: SetDpLang(M, DpLang::Xml); break;
+      case DCFM: SetDpLang(M, DpLang::CFamily); break;
+      case DTEX: SetDpLang(M, DpLang::Tex); break;
+      case DAUTO:
+        ClearDpOptions(M);
+        M.DpAuto = true;
+        break;
       case SUBC: {
         // subc="x": the character two places on is taken whatever it is.
         if (s.size() - pos < 3) {
