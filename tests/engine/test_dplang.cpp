@@ -374,3 +374,41 @@ TEST(LangRunAuto, UnknownTypeComparesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string open at a section's end goes on in the next section: lines read
+// in sections of 8000, a docstring over the boundary, and a section cut
+// caused by an inserted line before it.
+TEST(LangRunSections, OpenStringCarriesAcrossSections) {
+  const std::string dir = lsttest::MakeTempDir("/tmp/kvexlang-XXXXXX");
+  ASSERT_FALSE(dir.empty());
+  std::string head;
+  for (int k = 0; k < 7998; ++k) head += "v" + std::to_string(k) + " = " + std::to_string(k) + "\n";
+  auto file = [&](const char* extra, const char* inDoc, const char* comment) {
+    return std::string(extra) + head + "s = '''\n" + inDoc + "\n# still text\n'''\nz = 1  " +
+           comment + "\n";
+  };
+  struct Step {
+    std::string n, o;
+    bool differ;
+  } steps[] = {
+      {file("", "# a", "# new"), file("", "# a", "# old"), false},
+      {file("", "# new", "# c"), file("", "# old", "# c"), true},
+      {file("w = 0\n", "# a", "# new"), file("", "# a", "# old"), true},  // one inserted line
+  };
+  for (const Step& s : steps) {
+    lsttest::WriteAll(dir + "/n.py", s.n);
+    lsttest::WriteAll(dir + "/o.py", s.o);
+    const std::string out = RunEngine(dir, "n.py o.py long ot=x.lst dpyt");
+    EXPECT_NE(out.find(s.differ ? "have differences" : "filtered equivalent"), std::string::npos)
+        << out;
+  }
+  // With the inserted line the only change is that line.
+  const std::string lst = lsttest::ReadAll(dir + "/x.lst");
+  EXPECT_NE(lst.find("      1 NEW FILE LINE INSERTIONS"), std::string::npos) << lst.substr(lst.size() - 1500);
+  EXPECT_NE(lst.find("      0 OLD FILE LINE DELETIONS"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
