@@ -8,6 +8,9 @@
 
 #include "FailText.h"
 #include "RowFeed.h"
+#include <cstdio>
+
+#include "DpLang.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -28,6 +31,7 @@ constexpr const char* INFFILT =
 constexpr const char* INFEQU = " INFORM01: The processed files compare as equivalent files. ";
 constexpr const char* UPDMSGHEAD = "./ *       ";  // replaces " INFORM01: " in the update listing
 constexpr std::size_t MSGHEADLEN = 11;
+constexpr std::size_t FIRSTLINEREAD = 256;  // bytes read for a "#!" line
 
 std::string Prefix(const MS& M) { return M.RevdL ? UPDPREFIX : ""; }
 
@@ -255,6 +259,25 @@ bool SkimPass(Run& R) {
   return true;
 }
 
+// "dauto": the don't-process option of the new file's type, by its name and,
+// for a name without an extension, its "#!" first line.
+void ChooseDpByType(Run& R) {
+  MS& M = R.M;
+  std::string first;
+  if (std::FILE* f = std::fopen(R.NFB.FName.c_str(), "rb")) {
+    char buf[FIRSTLINEREAD];
+    const std::size_t k = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    first.assign(buf, k);
+    const std::size_t e = first.find_first_of("\r\n");
+    if (e != std::string::npos) first.resize(e);
+  }
+  const char* pick = DpKeywordForFile(R.NFB.FName, first);
+  if (pick != nullptr) SetDpKeyword(M, pick);
+  M.DpAuto = true;  // the summary names what was chosen
+  M.DpAutoPick = pick != nullptr ? pick : "";
+}
+
 }  // namespace
 
 // Opens the listing file and both input files and allocates the run buffers;
@@ -303,11 +326,13 @@ void Inita(Run& R) {
   } catch (const std::bad_alloc&) {
     allocFailed = true;
   }
+  if (M.DpAuto) ChooseDpByType(R);
   if (M.RevdL || M.CntlL) {
     M.DpVbC = M.DpCppC = M.DpSemiC = M.DpBlkLnC = M.DpRemC = false;
+    M.DpLangSel = 0;
   }
   if (M.DpDLC || M.DpVbC || M.DpVbFS || M.DpVbFC || M.DpCppC || M.DpBlkLnC || M.DpSemiC ||
-      M.DpRemC || M.DpPdsC) {
+      M.DpRemC || M.DpPdsC || M.DpLangSel != 0) {
     M.DpOpts = true;
     try {
       M.DpLnSv.assign(MAXLINE, 0);

@@ -70,6 +70,13 @@ struct CmtState {
   bool SAstCmt = false;
   bool PAstCmt = false;
   bool BrackCmt = false;
+  // The language filters' state at a line end: what is still open there and
+  // how it closes (see DPLANG/DpLang.h).
+  std::uint8_t LOpen = 0;    // 0 nothing, else a DpOpen value
+  char LClose = 0;           // the closing quote, or the bracket kind
+  std::uint8_t LLevel = 0;   // long-bracket level, triple quotes, delimiter length
+  bool LEscapes = false;     // backslash escapes apply inside the open string
+  char LDelim[16] = {};      // a raw string's delimiter
 };
 
 // ---- WkS: one line of a section --------------------------------------------
@@ -193,6 +200,12 @@ struct MS {
   bool DpOpts = false;
   bool DpDLC = false, DpVbC = false, DpVbFS = false, DpVbFC = false, DpCppC = false,
        DpBlkLnC = false, DpSemiC = false, DpRemC = false, DpPdsC = false;
+  // A language filter in force (a DpLang value, 0 for none); "dauto" asks
+  // for the filter of the new file's type, and DpAutoPick names what it
+  // chose (empty: nothing fitted).
+  std::uint8_t DpLangSel = 0;
+  bool DpAuto = false;
+  std::string DpAutoPick;
   bool IgCase = false;
   bool XTabChar = false;
   bool XDpL = false;
@@ -330,6 +343,10 @@ void DpVbComments(Run& R, WkS* LnWkS);
 void DpVbFormACmt(Run& R, WkS* LnWkS);
 void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+
+// Sets the don't-process option named by its keyword (dcpp, dpyt, ...),
+// clearing the others; false for a word that names none.
+bool SetDpKeyword(MS& M, const char* keyword);
 
 // Matcher (FINDMCH).
 void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);

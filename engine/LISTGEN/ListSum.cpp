@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "DpLang.h"
 #include "ListInt.h"
 
 namespace kvex {
@@ -24,7 +27,6 @@ constexpr int ZOPTTIT = 0;       // " OPTIONS = "
 constexpr int ZOPTVAL = 11;
 constexpr int SUMTYPELEN = 5;
 constexpr int OPTLITLEN = 120;
-constexpr int DPNAMELEN = 4;
 
 // Decimal text of a number: a minus sign when negative, no fill.
 int ConvLNum(long v, char* convLNum) {
@@ -58,6 +60,7 @@ const char* DpOptName(const MS& M) {
   if (M.DpSemiC) return "dsem";
   if (M.DpRemC) return "drem";
   if (M.DpPdsC) return "dpds";
+  if (M.DpLangSel != 0) return DpLangKeyword(static_cast<DpLang>(M.DpLangSel));
   return nullptr;
 }
 
@@ -116,13 +119,17 @@ void ListSum(Run& R) {
 
   // The don't-process option is recorded last; a name that would pass the end
   // of the recorded text is left out.
-  if (M.DpOpts) {
-    const char* name = DpOptName(M);
-    if (name != nullptr && M.OptLitIdx >= 0 && M.OptLitIdx + DPNAMELEN <= OPTLITLEN) {
-      std::memcpy(M.OptLit + M.OptLitIdx, name, DPNAMELEN);
-      M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + DPNAMELEN + 1 > OPTLITLEN
+  // "dauto" shows what it chose, or that nothing fitted: dauto=dpyt, dauto=none.
+  std::string autoName;
+  if (M.DpAuto) autoName = "dauto=" + (M.DpAutoPick.empty() ? std::string("none") : M.DpAutoPick);
+  if (M.DpOpts || M.DpAuto) {
+    const char* name = M.DpAuto ? autoName.c_str() : DpOptName(M);
+    const int len = name != nullptr ? static_cast<int>(std::strlen(name)) : 0;
+    if (name != nullptr && M.OptLitIdx >= 0 && M.OptLitIdx + len <= OPTLITLEN) {
+      std::memcpy(M.OptLit + M.OptLitIdx, name, static_cast<std::size_t>(len));
+      M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + len + 1 > OPTLITLEN
                                                   ? OPTLITLEN
-                                                  : M.OptLitIdx + DPNAMELEN + 1);
+                                                  : M.OptLitIdx + len + 1);
     }
   }
   if (M.OptLitIdx != 0) {

@@ -38,7 +38,9 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   prefByTag_ = {ui->PrCkIcas, ui->PrCkRovr, ui->PrCkFmvl, ui->PrCkXdpl, ui->PrCkApnd, ui->PrCkMx80,
                 ui->PrCkLorl, ui->PrCkNoss, ui->PrCkIeof, ui->PrCkSubC, ui->PrCkXTab};
   dpItems_ = {ui->DpRbNone, ui->DpRbDsem, ui->DpRbDrem, ui->DpRbDblk, ui->DpRbDdlc,
-              ui->DpRbDcpp, ui->DpRbDvbc, ui->DpRbDvfs, ui->DpRbDvfc, ui->DpRbDpds};
+              ui->DpRbDcpp, ui->DpRbDvbc, ui->DpRbDvfs, ui->DpRbDvfc, ui->DpRbDpds,
+              ui->DpRbDpyt, ui->DpRbDshl, ui->DpRbDsql, ui->DpRbDlua, ui->DpRbDxml,
+              ui->DpRbDcfm, ui->DpRbDtex, ui->DpRbDauto};
   for (QWidget* w : std::initializer_list<QWidget*>{
            ui->MnLblNF, ui->MnLblOF, ui->MnLblListType, ui->MnLblOptsU, ui->MnEdPanStatus,
            ui->MnCkTurnOffHint, ui->MnCkViewResults, ui->MnButViewResults, ui->MnButBrowse,

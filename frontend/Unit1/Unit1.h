@@ -118,7 +118,7 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<Ui::Form1> ui;
   std::array<QCheckBox*, 11> prefByTag_{};  // preference boxes by tag
-  std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
+  std::array<QRadioButton*, 18> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
   bool tempRemoved_ = false;

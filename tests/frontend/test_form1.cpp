@@ -69,6 +69,8 @@ class TestForm1 : public QObject {
     QTest::newRow("icas mx80") << QStringList{"PrCkMx80", "PrCkIcas"} << "" << 2 << "icas mx80";
     QTest::newRow("panel order") << QStringList{"PrCkFmvl", "PrCkMx80"} << "" << 2 << "mx80 fmvl";
     QTest::newRow("dp first") << QStringList{"PrCkIcas"} << "DpRbDcpp" << 3 << "dcpp icas";
+    QTest::newRow("language filter") << QStringList{"PrCkIcas"} << "DpRbDpyt" << 3 << "dpyt icas";
+    QTest::newRow("by file type") << QStringList{"PrCkRovr"} << "DpRbDauto" << 3 << "dauto rovr";
     QTest::newRow("nothing") << QStringList{} << "" << 2 << "None";
     QTest::newRow("NONE item") << QStringList{} << "DpRbNone" << 3 << "None";
     QTest::newRow("all eleven")
