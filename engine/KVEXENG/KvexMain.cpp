@@ -3,6 +3,8 @@
 // returns the run's code.
 #include <string>
 
+#include "FolderCompare.h"
+#include "FolderRun.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -56,6 +58,36 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   }
   SetCmdText(R, UNEXPECTEDMSG);
   CmdLnBkDown(R, R.TCmpLine);
+  // Two folders are compared as trees, pair by pair.
+  if (folder::IsFolder(R.NFB.FName) && folder::IsFolder(R.OFB.FName)) return folder::FolderRun(R);
+  Inita(R);
+  if (R.M.RetCode == CMPOK) {
+    ProcSeq(R);
+    R.NFB.FHdl.Close();
+    R.OFB.FHdl.Close();
+  }
+  EndProc(R);
+  return R.M.RetCode;
+}
+
+// Compares the files NewName and OldName with the option keywords Keywords
+// as a run of the command line "NEW OLD Keywords nolst" would, the names
+// taken as they are (never parsed, so any name reaches the reader whole);
+// returns the run's code. The totals are left in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords) {
+  R.M.RetCode = CMPOK;
+  R.glpComP = nullptr;
+  R.TCmpLine = Keywords;
+  // Two stand-in names keep the keywords where the parser looks for them.
+  CmdLnBkDown(R, "n o " + Keywords);
+  R.NFB.FName = NewName;
+  R.OFB.FName = OldName;
+  MS& M = R.M;
+  M.OvSumL = M.DeltaL = M.ChngL = M.LongL = M.RevdL = M.CntlL = false;
+  M.NoListL = true;
+  M.OutFName.clear();
+  SetCmdText(R, UNEXPECTEDMSG);
   Inita(R);
   if (R.M.RetCode == CMPOK) {
     ProcSeq(R);

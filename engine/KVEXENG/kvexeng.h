@@ -241,7 +241,13 @@ struct Run {
 // ---- Entry points of the engine's modules ----------------------------------------
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
+// One comparison of two named files with the given option keywords and no
+// listing, the names not parsed; the totals stay in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords);
 void CmdLnBkDown(Run& R, const std::string& CmdLine);
+// Where the option keywords of CmdLine start: just past the two file names.
+std::size_t KeywordStart(const std::string& CmdLine);
 void Inita(Run& R);
 void ProcSeq(Run& R);
 void ReadPass(Run& R);

@@ -1,0 +1,66 @@
+// The folder compare under the keyword interface: the listing file takes the
+// summary, the command block the end message, as in a two-file run.
+#include "FolderRun.h"
+
+#include <sys/stat.h>
+
+#include "FolderSummary.h"
+#include "RunInt.h"
+
+namespace kvex::folder {
+
+namespace {
+
+constexpr const char* DEFAULTOUT = "Korvex.Del";
+constexpr std::size_t MSGHEADLEN = 11;  // " INFORM01: "
+
+std::string OptionLiterals(const MS& M) {
+  std::string s(M.OptLit, M.OptLit + sizeof M.OptLit);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::uint16_t FolderRun(Run& R) {
+  MS& M = R.M;
+  M.RetCode = CMPOK;
+  FolderOptions opts;
+  opts.keywords = R.TCmpLine.substr(KeywordStart(R.TCmpLine));
+  if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
+  const bool opened =
+      M.ApndOut ? M.OutFHdl.OpenAppend(M.OutFName) : M.OutFHdl.Create(M.OutFName);
+  if (!opened) {
+    M.RetCode = ERR_OUT_F_OPEN;
+    ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+    return M.RetCode;
+  }
+  struct stat st {};
+  if (stat(M.OutFName.c_str(), &st) == 0)
+    opts.skipFiles.emplace_back(static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino));
+  const std::string newRoot = FullPath(R.NFB.FName);
+  const std::string oldRoot = FullPath(R.OFB.FName);
+  std::string text = FolderSummary::Title(newRoot, oldRoot, OptionLiterals(M));
+  M.OutFHdl.Write(text.data(), text.size());
+  const FolderTotals t = CompareTrees(newRoot, oldRoot, opts, [&](const PairResult& r) {
+    const std::string line = FolderSummary::Line(r);
+    M.OutFHdl.Write(line.data(), line.size());
+  });
+  text = FolderSummary::Totals(t);
+  const bool filtered = M.DpOpts || M.IgCase || M.RefmOv ||
+                        M.DpDLC || M.DpVbC || M.DpVbFS || M.DpVbFC || M.DpCppC ||
+                        M.DpBlkLnC || M.DpSemiC || M.DpRemC || M.DpPdsC;
+  const std::string msg = FolderSummary::EndMessage(t, filtered);
+  text += msg + "\r\n";
+  M.OutFHdl.Write(text.data(), text.size());
+  if (!M.OutFHdl.Close()) {
+    M.RetCode = ERR_OUT_F_OPEN;
+    ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+    return M.RetCode;
+  }
+  SetCmdText(R, msg.substr(MSGHEADLEN));
+  return M.RetCode;
+}
+
+}  // namespace kvex::folder
