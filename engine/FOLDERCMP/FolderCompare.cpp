@@ -1,5 +1,6 @@
 // The folder compare's driver: pairs the two walks by path and has a pool of
 // workers compare the pairs, handing results on in path order.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -42,12 +43,25 @@ struct PendingPair {
 // both sides give no pair (their contents do); a folder on one side only
 // gives its files, and a pair of its own only when it is empty, so that an
 // empty folder is not lost.
+// A folder that one side cannot read gives one error pair; what the other
+// side holds under it is not reported as being on one side only.
 std::vector<PendingPair> PairUp(const std::vector<TreeEntry>& nw,
                                 const std::vector<TreeEntry>& ow) {
   std::vector<PendingPair> out;
+  std::vector<std::string> unreadable;
+  for (const auto* w : {&nw, &ow})
+    for (const TreeEntry& e : *w)
+      if (e.kind == EntryKind::Unreadable) unreadable.push_back(e.rel);
+  std::sort(unreadable.begin(), unreadable.end());
+  auto under = [&](const std::string& rel) {
+    for (std::size_t s = rel.find('/'); s != std::string::npos; s = rel.find('/', s + 1))
+      if (std::binary_search(unreadable.begin(), unreadable.end(), rel.substr(0, s))) return true;
+    return false;
+  };
   std::size_t i = 0, j = 0;
   auto add = [&](const TreeEntry* a, const TreeEntry* b) {
     const TreeEntry& t = a != nullptr ? *a : *b;
+    if (!unreadable.empty() && under(t.rel)) return;
     const EntryKind ak = a != nullptr ? a->kind : EntryKind::Missing;
     const EntryKind bk = b != nullptr ? b->kind : EntryKind::Missing;
     if (ak == EntryKind::Dir && bk == EntryKind::Dir) return;

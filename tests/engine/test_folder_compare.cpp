@@ -204,6 +204,7 @@ TEST(FolderCompare, UnreadableFolderIsReportedAndTheWalkGoesOn) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->status, PairStatus::Error);
   EXPECT_NE(r->reason.find("Permission denied"), std::string::npos) << r->reason;
+  EXPECT_EQ(Find(got, "locked/in.txt"), nullptr);
   ASSERT_NE(Find(got, "z.txt"), nullptr);
   EXPECT_EQ(Find(got, "z.txt")->status, PairStatus::Identical);
 }
