@@ -1,0 +1,123 @@
+// JSON records of the folder compare, written with nlohmann::json so that
+// every string is escaped as a JSON parser expects.
+#include "FolderJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kvex::folder {
+
+namespace {
+
+using nlohmann::json;
+
+const char* KindName(EntryKind k) {
+  switch (k) {
+    case EntryKind::Missing: return nullptr;
+    case EntryKind::File: return "file";
+    case EntryKind::Dir: return "folder";
+    case EntryKind::Link: return "link";
+    case EntryKind::Other: return "special";
+    case EntryKind::Unreadable: return "unreadable";
+  }
+  return nullptr;
+}
+
+bool ValidUtf8(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
+    else return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= s.size()) return false;
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Line(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::strict) + "\n";
+}
+
+}  // namespace
+
+std::string JsonText(const std::string& bytes, bool& raw) {
+  raw = !ValidUtf8(bytes);
+  return raw ? Latin1ToUtf8(bytes) : bytes;
+}
+
+std::string FolderJson::Header(const std::string& newRoot, const std::string& oldRoot,
+                               const std::string& keywords) {
+  bool nraw = false, oraw = false;
+  json j = {{"type", "header"}, {"format", "kvex-folder"}, {"version", 1}};
+  j["new"] = {{"name", JsonText(newRoot, nraw)}};
+  if (nraw) j["new"]["raw"] = true;
+  j["old"] = {{"name", JsonText(oldRoot, oraw)}};
+  if (oraw) j["old"]["raw"] = true;
+  bool kraw = false;
+  j["options"] = {{"keywords", JsonText(keywords, kraw)}};
+  return Line(j);
+}
+
+std::string FolderJson::Pair(const PairResult& r) {
+  bool raw = false;
+  json j = {{"type", "pair"}, {"path", JsonText(r.path, raw)}, {"status", StatusName(r.status)}};
+  if (raw) j["raw"] = true;
+  const char* nk = KindName(r.newKind);
+  const char* ok = KindName(r.oldKind);
+  j["new_kind"] = nk != nullptr ? json(nk) : json(nullptr);
+  j["old_kind"] = ok != nullptr ? json(ok) : json(nullptr);
+  if (r.counted) {
+    j["inserted"] = r.inserted;
+    j["deleted"] = r.deleted;
+    j["reformatted"] = r.reformatted;
+    j["moved"] = r.moved;
+  } else {
+    j["inserted"] = j["deleted"] = j["reformatted"] = j["moved"] = nullptr;
+  }
+  if (!r.reason.empty()) {
+    bool rr = false;
+    j["reason"] = JsonText(r.reason, rr);
+  }
+  return Line(j);
+}
+
+std::string FolderJson::Totals(const FolderTotals& t, const std::string& endMessage) {
+  json j = {{"type", "totals"}, {"pairs", t.pairs}};
+  for (int k = 0; k < 8; ++k) j["by_status"][StatusName(static_cast<PairStatus>(k))] = t.byStatus[k];
+  j["inserted"] = t.inserted;
+  j["deleted"] = t.deleted;
+  j["reformatted"] = t.reformatted;
+  j["moved"] = t.moved;
+  j["end_message"] = endMessage;
+  return Line(j);
+}
+
+}  // namespace kvex::folder
