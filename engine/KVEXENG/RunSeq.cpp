@@ -142,7 +142,7 @@ void MarkEndRecords(Run& R) {
 }
 
 bool SkimAllowed(const MS& M) {
-  return !M.MisMtch && (M.NoListL || !(M.LongL || M.CntlL || M.DpOpts));
+  return !M.MisMtch && !(M.LongL || M.CntlL || M.DpOpts);
 }
 
 // Gives F the single end record of a skimmed section that delivered count
@@ -290,7 +290,7 @@ void ProcSeq(Run& R) {
         ProcLines(R);
         FindMch(&R.M, &R.NFB, &R.OFB);
       }
-      if (!M.NoListL) ListGen(R);
+      ListGen(R);
     } catch (const std::bad_alloc&) {
       FreeIoAreas(R);
       AllocFailed(R);
@@ -317,7 +317,7 @@ void ReadPass(Run& R) {
   // After the first difference every section is matched: without filters
   // (which go through a file's lines in order, comment state and all) its
   // lines are prepared as they are read.
-  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts && !M.NoListL;
+  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts;
   const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);

@@ -207,6 +207,11 @@ bool SameChars(const char* a, const char* b, int n, bool igCase) {
   return true;
 }
 
+void ClassifySection(Run& R) {
+  OldPass(R);
+  NewPass(R);
+}
+
 // Re-reads and classifies the current section and lists it in the chosen type.
 void ListingL(Run& R) {
   MS& M = R.M;
@@ -215,8 +220,7 @@ void ListingL(Run& R) {
   // A section before the first difference keeps its text as read and the
   // index arrays of InitWkMat; only a differing run needs the texts back.
   if (M.MisMtch) {
-    OldPass(R);
-    NewPass(R);
+    ClassifySection(R);
     if (M.RevdL)
       ReclassRevdL(R);
     else

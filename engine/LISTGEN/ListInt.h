@@ -40,6 +40,9 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len);
 bool SameChars(const char* a, const char* b, int n, bool igCase);
 // Builds the index arrays of a section in which no difference was found.
 void InitWkMat(Run& R);
+// Classifies a section that differs: every line gets back its text as read,
+// matched pairs get the reformat test, and the section is added to the totals.
+void ClassifySection(Run& R);
 // Re-reads and classifies the section, then runs the walk of the listing type.
 void ListingL(Run& R);
 // Writes what the context filter still holds at the end of the run.

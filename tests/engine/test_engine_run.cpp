@@ -142,10 +142,14 @@ const E2ECase kE2E[] = {
      [](const fs::path& d, const Result&) {
        FramedBy(d / "out.lst", "./ *       " + kDiff + "\r\n");
      }},
-    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kEqual + "\n",
+    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
      [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"differing files without listing, icas", false, {"n.txt", "o.txt", "nolst", "icas"}, 0,
-     kFiltered + "\n", nullptr},
+     kDiff + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"identical files without listing, icas", false, {"n.txt", "same.txt", "nolst", "icas"}, 0,
+     kFiltered + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"block: differing files without listing", true, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
+     [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"missing new file", false, {"none.txt", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
      [](const fs::path& d, const Result&) {
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
@@ -485,7 +489,8 @@ TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {
   EXPECT_TRUE(run->M.SeqCompF);
   EXPECT_EQ(run->NFB.LStNum, 20000);
   EXPECT_EQ(run->OFB.LStNum, 0);
-  EXPECT_EQ(run->DirectText, kEqual);
+  EXPECT_EQ(run->M.InsTot, 20000);
+  EXPECT_EQ(run->DirectText, kDiff);
   EXPECT_FALSE(run->NFB.FHdl.IsOpen());
   EXPECT_FALSE(run->OFB.FHdl.IsOpen());
 }
