@@ -93,13 +93,13 @@ std::vector<PendingPair> PairUp(const std::vector<TreeEntry>& nw,
 }
 
 void Classify(const std::string& newRoot, const std::string& oldRoot,
-              const FolderOptions& opts, PendingPair& p) {
+              const FolderOptions& opts, PairScratch& buf, PendingPair& p) {
   if (!p.reason.empty()) {
     p.r.status = PairStatus::Error;
     p.r.reason = p.reason;
     return;
   }
-  ComparePair(newRoot, oldRoot, opts, p.r);
+  ComparePair(newRoot, oldRoot, opts, buf, p.r);
 }
 
 }  // namespace
@@ -107,7 +107,16 @@ void Classify(const std::string& newRoot, const std::string& oldRoot,
 FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot,
                           const FolderOptions& opts,
                           const std::function<void(const PairResult&)>& sink) {
-  std::vector<PendingPair> pairs = PairUp(WalkTree(newRoot, opts), WalkTree(oldRoot, opts));
+  // The two walks are independent: the old tree is walked beside the new.
+  std::vector<TreeEntry> oldWalk;
+  std::vector<TreeEntry> newWalk;
+  {
+    std::jthread other([&] { oldWalk = WalkTree(oldRoot, opts); });
+    newWalk = WalkTree(newRoot, opts);
+  }
+  std::vector<PendingPair> pairs = PairUp(newWalk, oldWalk);
+  newWalk = {};
+  oldWalk = {};
   unsigned jobs = opts.jobs != 0 ? opts.jobs : std::thread::hardware_concurrency();
   if (jobs == 0) jobs = 1;
   if (jobs > pairs.size()) jobs = pairs.size() > 0 ? static_cast<unsigned>(pairs.size()) : 1;
@@ -119,10 +128,11 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
   std::mutex mu;
   std::condition_variable cv;
   auto work = [&] {
+    PairScratch buf;
     for (;;) {
       const std::size_t k = next.fetch_add(1);
       if (k >= pairs.size()) return;
-      Classify(newRoot, oldRoot, opts, pairs[k]);
+      Classify(newRoot, oldRoot, opts, buf, pairs[k]);
       {
         std::lock_guard<std::mutex> lock(mu);
         done[k] = 1;
@@ -135,12 +145,13 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
     for (unsigned w = 0; w < jobs; ++w) pool.emplace_back(work);
 
   FolderTotals t;
+  PairScratch own;  // the calling thread's buffers when it compares alone
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     if (jobs > 1) {
       std::unique_lock<std::mutex> lock(mu);
       cv.wait(lock, [&] { return done[k] != 0; });
     } else {
-      Classify(newRoot, oldRoot, opts, pairs[k]);
+      Classify(newRoot, oldRoot, opts, own, pairs[k]);
     }
     const PairResult& r = pairs[k].r;
     ++t.pairs;

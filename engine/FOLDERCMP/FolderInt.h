@@ -1,6 +1,7 @@
 // Steps of the folder compare shared between its files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,19 @@ struct TreeEntry {
 // read are entries of kind Unreadable; the walk goes on past them.
 std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts);
 
-// Compares the pair at rel under both roots (both kinds known) into out.
+// Bytes read at a time when two files are compared byte for byte; the first
+// block of each file is also where a NUL marks it as binary.
+inline constexpr std::size_t CMPBLOCK = 64 * 1024;
+
+// The read buffers of one worker, allocated once and not cleared: every
+// byte compared has been read into them first.
+struct PairScratch {
+  std::unique_ptr<char[]> a{new char[CMPBLOCK]};
+  std::unique_ptr<char[]> b{new char[CMPBLOCK]};
+};
+
+// Compares the pair at out.path under both roots (both kinds known) into out.
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
-                 const FolderOptions& opts, PairResult& out);
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out);
 
 }  // namespace kvex::folder

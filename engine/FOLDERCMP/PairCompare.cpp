@@ -16,9 +16,6 @@ namespace kvex::folder {
 
 namespace {
 
-// Bytes read at a time when two files are compared byte for byte; the first
-// block of each file is also where a NUL marks it as binary.
-constexpr std::size_t CMPBLOCK = 64 * 1024;
 
 // A file opened for the byte compare; closed on every path.
 struct Fd {
@@ -67,7 +64,8 @@ bool OpenRegular(const std::string& path, Fd& f, std::string& reason) {
 // What the byte compare of two regular files found.
 enum class Bytes { Same, Differ, Binary, Failed };
 
-Bytes CompareBytes(const std::string& n, const std::string& o, std::string& reason) {
+Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
+                   std::string& reason) {
   Fd nf, of;
   std::string why;
   if (!OpenRegular(n, nf, why)) {
@@ -78,23 +76,24 @@ Bytes CompareBytes(const std::string& n, const std::string& o, std::string& reas
     reason = "cannot open the old file: " + why;
     return Bytes::Failed;
   }
-  std::vector<char> a(CMPBLOCK), b(CMPBLOCK);
+  char* a = buf.a.get();
+  char* b = buf.b.get();
   bool first = true;
   bool binary = false;
   for (;;) {
-    const long ka = ReadFull(nf.fd, a.data(), CMPBLOCK);
-    const long kb = ReadFull(of.fd, b.data(), CMPBLOCK);
+    const long ka = ReadFull(nf.fd, a, CMPBLOCK);
+    const long kb = ReadFull(of.fd, b, CMPBLOCK);
     if (ka < 0 || kb < 0) {
       reason = std::string("read error on the ") + (ka < 0 ? "new" : "old") +
                " file: " + std::strerror(errno);
       return Bytes::Failed;
     }
     if (first) {
-      binary = std::memchr(a.data(), '\0', static_cast<std::size_t>(ka)) != nullptr ||
-               std::memchr(b.data(), '\0', static_cast<std::size_t>(kb)) != nullptr;
+      binary = std::memchr(a, '\0', static_cast<std::size_t>(ka)) != nullptr ||
+               std::memchr(b, '\0', static_cast<std::size_t>(kb)) != nullptr;
       first = false;
     }
-    if (ka != kb || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(ka)) != 0)
+    if (ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
       return binary ? Bytes::Binary : Bytes::Differ;
     if (ka == 0) return Bytes::Same;
   }
@@ -143,7 +142,7 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
 }  // namespace
 
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
-                 const FolderOptions& opts, PairResult& out) {
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out) {
   const std::string n = newRoot + "/" + out.path;
   const std::string o = oldRoot + "/" + out.path;
   const EntryKind nk = out.newKind, ok = out.oldKind;
@@ -187,7 +186,7 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
     out.status = a == b ? PairStatus::Identical : PairStatus::Different;
     return;
   }
-  switch (CompareBytes(n, o, out.reason)) {
+  switch (CompareBytes(n, o, buf, out.reason)) {
     case Bytes::Same: out.status = PairStatus::Identical; return;
     case Bytes::Binary: out.status = PairStatus::BinaryDifferent; return;
     case Bytes::Failed: out.status = PairStatus::Error; return;

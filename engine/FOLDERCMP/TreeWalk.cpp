@@ -36,6 +36,21 @@ bool Skipped(const struct stat& st, const FolderOptions& opts) {
   return false;
 }
 
+bool MaySkip(ino_t ino, const FolderOptions& opts) {
+  for (const auto& f : opts.skipFiles)
+    if (static_cast<std::uint64_t>(ino) == f.second) return true;
+  return false;
+}
+
+EntryKind KindOfType(unsigned char t) {
+  switch (t) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Dir;
+    case DT_LNK: return EntryKind::Link;
+    default: return EntryKind::Other;
+  }
+}
+
 EntryKind KindOf(mode_t m) {
   if (S_ISREG(m)) return EntryKind::File;
   if (S_ISDIR(m)) return EntryKind::Dir;
@@ -53,31 +68,46 @@ void WalkInto(int dirFd, const std::string& prefix, const FolderOptions& opts,
     close(dirFd);
     return;
   }
-  std::vector<std::string> names;
+  // The kind comes from the folder entry itself where the file system gives
+  // it, which saves a status call for every name; only an entry that may be
+  // a file left out by identity is looked at more closely.
+  struct Name {
+    std::string name;
+    unsigned char type;
+    ino_t ino;
+  };
+  std::vector<Name> names;
   while (const dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (Excluded(e->d_name, opts)) continue;
-    names.emplace_back(e->d_name);
+    names.push_back({e->d_name, e->d_type, e->d_ino});
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(),
+            [](const Name& a, const Name& b) { return a.name < b.name; });
   empty = names.empty();
-  for (const std::string& n : names) {
+  for (const Name& n : names) {
     TreeEntry t;
-    t.rel = prefix.empty() ? n : prefix + "/" + n;
-    struct stat st {};
-    if (fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      t.kind = EntryKind::Unreadable;
-      t.reason = std::strerror(errno);
-      out.push_back(std::move(t));
-      continue;
+    t.rel = prefix.empty() ? n.name : prefix + "/" + n.name;
+    const bool maySkip = MaySkip(n.ino, opts);
+    if (n.type == DT_UNKNOWN || maySkip) {
+      struct stat st {};
+      if (fstatat(dirfd(d), n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        t.kind = EntryKind::Unreadable;
+        t.reason = std::strerror(errno);
+        out.push_back(std::move(t));
+        continue;
+      }
+      if (Skipped(st, opts)) continue;
+      t.kind = KindOf(st.st_mode);
+    } else {
+      t.kind = KindOfType(n.type);
     }
-    t.kind = KindOf(st.st_mode);
-    if (Skipped(st, opts)) continue;
     if (t.kind != EntryKind::Dir) {
       out.push_back(std::move(t));
       continue;
     }
-    const int sub = openat(dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int sub =
+        openat(dirfd(d), n.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) {
       t.kind = EntryKind::Unreadable;
       t.reason = std::strerror(errno);
