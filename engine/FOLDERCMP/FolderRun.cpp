@@ -14,9 +14,11 @@ namespace {
 constexpr const char* DEFAULTOUT = "Korvex.Del";
 constexpr std::size_t MSGHEADLEN = 11;  // " INFORM01: "
 
+// The options in force as the summary of a two-file run names them.
 std::string OptionLiterals(const MS& M) {
   std::string s(M.OptLit, M.OptLit + sizeof M.OptLit);
   while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (const char* dp = DpOptName(M)) s += (s.empty() ? "" : " ") + std::string(dp);
   return s;
 }
 
@@ -48,9 +50,7 @@ std::uint16_t FolderRun(Run& R) {
     M.OutFHdl.Write(line.data(), line.size());
   });
   text = FolderSummary::Totals(t);
-  const bool filtered = M.DpOpts || M.IgCase || M.RefmOv ||
-                        M.DpDLC || M.DpVbC || M.DpVbFS || M.DpVbFC || M.DpCppC ||
-                        M.DpBlkLnC || M.DpSemiC || M.DpRemC || M.DpPdsC;
+  const bool filtered = M.IgCase || M.RefmOv || DpOptName(M) != nullptr;
   const std::string msg = FolderSummary::EndMessage(t, filtered);
   text += msg + "\r\n";
   M.OutFHdl.Write(text.data(), text.size());

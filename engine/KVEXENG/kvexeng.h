@@ -310,5 +310,7 @@ void PutTrMsg(Run& R);
 void Inita2(Run& R);
 void GenNewHVal(Run& R);
 std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
+// The summary's name of the don't-process option in force, null for none.
+const char* DpOptName(const MS& M);
 
 }  // namespace kvex

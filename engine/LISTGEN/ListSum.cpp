@@ -47,6 +47,9 @@ struct CountLine {
   const char* rightTitle;
 };
 
+}  // namespace
+
+// The summary's name of the don't-process option in force, null for none.
 const char* DpOptName(const MS& M) {
   if (M.DpDLC) return "dpdl";
   if (M.DpVbC) return "dvbc";
@@ -59,8 +62,6 @@ const char* DpOptName(const MS& M) {
   if (M.DpPdsC) return "dpds";
   return nullptr;
 }
-
-}  // namespace
 
 // Writes the summary section, preceded by its page header.
 void ListSum(Run& R) {
