@@ -5,6 +5,7 @@
 
 #include "FolderCompare.h"
 #include "FolderRun.h"
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -24,6 +25,8 @@ bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   return true;
 }
 }  // namespace
+
+std::uint16_t RunParsed(Run& R);
 
 void SetCmdText(Run& R, const std::string& text) {
   if (R.glpComP != nullptr)
@@ -60,14 +63,7 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   CmdLnBkDown(R, R.TCmpLine);
   // Two folders are compared as trees, pair by pair.
   if (folder::IsFolder(R.NFB.FName) && folder::IsFolder(R.OFB.FName)) return folder::FolderRun(R);
-  Inita(R);
-  if (R.M.RetCode == CMPOK) {
-    ProcSeq(R);
-    R.NFB.FHdl.Close();
-    R.OFB.FHdl.Close();
-  }
-  EndProc(R);
-  return R.M.RetCode;
+  return RunParsed(R);
 }
 
 // Compares the files NewName and OldName with the option keywords Keywords
@@ -87,8 +83,16 @@ std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& Ol
   M.OvSumL = M.DeltaL = M.ChngL = M.LongL = M.RevdL = M.CntlL = false;
   M.NoListL = true;
   M.OutFName.clear();
+  M.PairsFName.clear();
   SetCmdText(R, UNEXPECTEDMSG);
-  Inita(R);
+  return RunParsed(R);
+}
+
+// The run of a parsed command line: inputs and outputs opened, the sections
+// compared, the end message given.
+std::uint16_t RunParsed(Run& R) {
+  if (RowsPrepare(R)) Inita(R);
+  if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {
     ProcSeq(R);
     R.NFB.FHdl.Close();
