@@ -41,6 +41,7 @@ struct FolderOptions {
   // pair as a two-file run applies them; list types and names in it have no
   // effect on the pairs.
   std::string keywords;
+  bool countMoved = false;            // "fmvl" is among the keywords: count moved lines
   unsigned jobs = 0;                  // worker threads; 0 takes the number of cores
   std::vector<std::string> excludes;  // shell patterns matched against each name
   bool defaultExcludes = true;        // leave out .git, .hg and .svn

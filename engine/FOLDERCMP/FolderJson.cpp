@@ -8,7 +8,7 @@ namespace kvex::folder {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 const char* KindName(EntryKind k) {
   switch (k) {
@@ -100,7 +100,7 @@ std::string FolderJson::Pair(const PairResult& r) {
     j["reformatted"] = r.reformatted;
     j["moved"] = r.moved;
   } else {
-    j["inserted"] = j["deleted"] = j["reformatted"] = j["moved"] = nullptr;
+    for (const char* k : {"inserted", "deleted", "reformatted", "moved"}) j[k] = nullptr;
   }
   if (!r.reason.empty()) {
     bool rr = false;

@@ -10,7 +10,7 @@ namespace kvex::folder {
 
 class FolderJson {
  public:
-  // The first record: format, version, both roots and the option keywords.
+  // The first record: format, version, both roots and the options in force.
   static std::string Header(const std::string& newRoot, const std::string& oldRoot,
                             const std::string& keywords);
   // One record for one pair.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "FolderInt.h"
+#include "RowFeed.h"
+#include "RowSink.h"
 #include "kvexeng.h"
 
 namespace kvex::folder {
@@ -112,10 +114,28 @@ std::string LinkText(const std::string& path, std::string& reason) {
   }
 }
 
+// Takes the moved-line count of a run from the end of its rows.
+class MovedCount : public RowSink {
+ public:
+  bool begin(const RowRunInfo&) override { return true; }
+  void row(const Row&) override {}
+  bool end(const RowTotals& t) override {
+    moved = t.moved;
+    return true;
+  }
+  std::int64_t moved = 0;
+};
+
 // Runs the engine on the pair and files its totals into out.
 void EngineCompare(const std::string& n, const std::string& o, const FolderOptions& opts,
                    PairResult& out) {
   auto run = std::make_unique<Run>();
+  // Moved lines are counted only in the rows, which cost a walk of their own.
+  std::shared_ptr<MovedCount> moved;
+  if (opts.countMoved) {
+    moved = std::make_shared<MovedCount>();
+    AttachRowSink(*run, moved);
+  }
   const std::uint16_t rc = RunFiles(*run, n, o, opts.keywords);
   const MS& M = run->M;
   if (rc != CMPOK) {
@@ -131,6 +151,7 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
   out.inserted = M.InsTot;
   out.deleted = M.DelTot;
   out.reformatted = M.RefmTot;
+  if (moved) out.moved = moved->moved;
   if (M.RefmTot + M.InsTot + M.DelTot != 0)
     out.status = PairStatus::Different;
   else if (M.DpOpts || M.IgCase || M.RefmOv)

@@ -8,12 +8,15 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FolderCompare.h"
 #include "FolderSummary.h"
 #include "listing_support.h"
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 using kvex::folder::CompareTrees;
@@ -270,6 +273,52 @@ TEST(FolderCompare, ProgramWritesTheSummaryToItsListing) {
 
   const std::string bad = "cd '" + t.Dir() + "' && '" KVEX_ENGINE_EXE "' n o/a.txt ot=bad.lst >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 16);
+}
+
+// "pairs=" gives the pair records as JSON Lines that a parser reads back:
+// header, one record a pair in path order with the summary's counts, totals.
+// Paths that are not UTF-8 come back byte for byte through "raw".
+TEST(FolderCompare, PairRecordsAreJsonLines) {
+  Trees t;
+  t.Put(t.N(), "a.txt", "x\ny\nm1\nm2\nm3\nm4\nq\n");
+  t.Put(t.O(), "a.txt", "m1\nm2\nm3\nm4\nx\nz\nq\n");
+  t.Put(t.N(), std::string("b\xff.txt"), "same\n");
+  t.Put(t.O(), std::string("b\xff.txt"), "same\n");
+  t.Put(t.N(), "c.txt", "only\n");
+  const std::string cmd = "cd '" + t.Dir() +
+                          "' && '" KVEX_ENGINE_EXE "' n o ot=out.lst fmvl pairs=p.json >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<nlohmann::json> recs;
+  std::istringstream in(lsttest::ReadAll(t.Dir() + "/p.json"));
+  for (std::string line; std::getline(in, line);) recs.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(recs.size(), 5u);
+  EXPECT_EQ(recs[0]["type"], "header");
+  EXPECT_EQ(recs[0]["format"], "kvex-folder");
+  EXPECT_EQ(recs[0]["version"], 1);
+  EXPECT_EQ(recs[0]["new"]["name"], t.N());
+  EXPECT_EQ(recs[0]["options"]["keywords"], "fmvl");
+  EXPECT_EQ(recs[1]["path"], "a.txt");
+  EXPECT_EQ(recs[1]["status"], "different");
+  EXPECT_EQ(recs[1]["moved"], 1);  // "x" moved; m1 to m4 stay matched
+  EXPECT_EQ(recs[2]["raw"], true);
+  std::string bytes;
+  for (unsigned char c : recs[2]["path"].get<std::string>()) bytes += static_cast<char>(c);
+  std::string rebuilt;  // UTF-8 of code points U+0000..U+00FF back to bytes
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(bytes[k]);
+    if (c < 0x80) rebuilt += static_cast<char>(c);
+    else rebuilt += static_cast<char>(((c & 0x1F) << 6) | (bytes[++k] & 0x3F));
+  }
+  EXPECT_EQ(rebuilt, "b\xff.txt");
+  EXPECT_EQ(recs[2]["status"], "identical");
+  EXPECT_TRUE(recs[2]["inserted"].is_null());
+  EXPECT_EQ(recs[3]["status"], "only in new");
+  EXPECT_TRUE(recs[3]["old_kind"].is_null());
+  EXPECT_EQ(recs[4]["type"], "totals");
+  EXPECT_EQ(recs[4]["pairs"], 3);
+  EXPECT_EQ(recs[4]["end_message"], "The processed folders have differences.");
+  // The data file inside the working folder is not one of the pairs.
+  EXPECT_EQ(lsttest::ReadAll(t.Dir() + "/out.lst").find("p.json"), std::string::npos);
 }
 
 // The listing written inside the new tree is not itself compared.
