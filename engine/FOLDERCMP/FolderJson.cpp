@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PairsJson.h"
+
 namespace kvex::folder {
 
 namespace {
@@ -20,32 +22,6 @@ const char* KindName(EntryKind k) {
     case EntryKind::Unreadable: return "unreadable";
   }
   return nullptr;
-}
-
-bool ValidUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    else return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
 }
 
 std::string Latin1ToUtf8(const std::string& s) {
@@ -69,7 +45,7 @@ std::string Line(const json& j) {
 }  // namespace
 
 std::string JsonText(const std::string& bytes, bool& raw) {
-  raw = !ValidUtf8(bytes);
+  raw = !ValidUtf8(bytes.data(), bytes.size());
   return raw ? Latin1ToUtf8(bytes) : bytes;
 }
 
