@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <memory>
 
 #include "FolderRecords.h"
@@ -12,6 +13,9 @@ namespace Ui {
 class FolderWindow;
 }
 class QTreeWidgetItem;
+
+// The folder window's size until the user changes it.
+inline constexpr QSize FOLDERWINDOW_SIZE{760, 520};
 
 class FolderWindow : public QDialog {
   Q_OBJECT
