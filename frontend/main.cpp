@@ -39,7 +39,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(kvfe::PROGRAM_TITLE));
   // The main window creates the viewer and the legend, which exist for the
   // whole run and are only shown and hidden; closing it ends the program.
-  TForm1 form(QApplication::arguments().mid(1));
+  // git difftool passes the old file first: --old-first takes the two
+  // names in that order.
+  QStringList args = QApplication::arguments().mid(1);
+  if (!args.isEmpty() && args.first() == QLatin1String("--old-first")) {
+    args.removeFirst();
+    if (args.size() >= 2) args.swapItemsAt(0, 1);
+  }
+  TForm1 form(args);
   if (qEnvironmentVariableIsSet("WYKVEX16_SELFCHECK")) {
     const int rc = SelfCheck(form);
     form.close();

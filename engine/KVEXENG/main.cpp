@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ShellArgs.h"
+#include "ShellRun.h"
 #include "kvexeng.h"
 
 namespace {
@@ -84,8 +86,11 @@ std::string JoinArg(const std::string& a, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // GNU-style options select the shell interface (never in block mode).
+  if (kvex::shell::Wanted(argc, argv)) return kvex::shell::Main(argc, argv);
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(HELP, stdout);
+    std::fputs(kvex::shell::HelpText(), stdout);
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {

@@ -1,0 +1,171 @@
+#include "ShellArgs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <map>
+
+namespace kvex::shell {
+
+namespace {
+
+constexpr const char* BLOCKKEY = "adr=";
+constexpr std::size_t BLOCKKEYLEN = 4;
+// git passes path, old-file, old-hex, old-mode, new-file, new-hex, new-mode.
+constexpr std::size_t GITARGS = 7;
+constexpr int MAXCONTEXT = 1000000000;
+
+bool StartsBlockKey(const char* a) {
+  for (std::size_t i = 0; i < BLOCKKEYLEN; ++i) {
+    char c = a[i];
+    if (c == '\0') return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != BLOCKKEY[i]) return false;
+  }
+  return true;
+}
+
+bool IsProgramFlag(const char* a) {
+  return std::strcmp(a, "--help") == 0 || std::strcmp(a, "--version") == 0;
+}
+
+// The option name of an unknown argument: "--name" of "--name=value".
+std::string OptionName(const std::string& a) {
+  const std::size_t eq = a.find('=');
+  return eq == std::string::npos ? a : a.substr(0, eq);
+}
+
+}  // namespace
+
+bool Wanted(int argc, const char* const* argv) {
+  if (argc < 2 || StartsBlockKey(argv[1])) return false;
+  if (argc == 2 && IsProgramFlag(argv[1])) return false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && a[1] != '\0' && !IsProgramFlag(a)) return true;
+  }
+  return false;
+}
+
+bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err) {
+  CLI::App app{"kvexeng"};
+  app.set_help_flag();  // the help text is the program's own
+  app.allow_extras();   // unknown options are reported in the program's words
+  app.positionals_at_end(false);
+
+  std::string format;
+  bool unified = false;
+  int context = -1;
+  std::string color;
+  std::vector<std::string> words;
+  const std::map<std::string, Format> formats{{"listing", Format::Listing},
+                                              {"unified", Format::Unified},
+                                              {"json", Format::Json},
+                                              {"html", Format::Html}};
+  app.add_option("--format", format);
+  app.add_flag("-u", unified);
+  app.add_option("-U,--unified", context);
+  app.add_option("-o,--output", args.output);
+  app.add_flag("-q,--brief", args.brief);
+  app.add_flag("-s,--report-identical-files", args.reportSame);
+  app.add_option("--color", color)->expected(0, 1);
+  app.add_flag("--git", args.git);
+  app.add_flag("-h,--help", args.help);
+  app.add_flag("--version", args.version);
+  app.add_option("words", words);
+
+  std::vector<std::string> rev;
+  for (int i = argc - 1; i >= 1; --i) rev.emplace_back(argv[i]);
+  try {
+    app.parse(rev);
+  } catch (const CLI::ParseError& e) {
+    err = std::string("kvexeng: ") + e.what() + "; see --help\n";
+    return false;
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (!extra.empty() && extra[0] == '-') {
+      err = "kvexeng: unknown option " + OptionName(extra) + "; see --help\n";
+      return false;
+    }
+    words.push_back(extra);
+  }
+  if (!format.empty()) {
+    const auto f = formats.find(format);
+    if (f == formats.end()) {
+      err = "kvexeng: unknown format " + format + " (listing, unified, json or html); see --help\n";
+      return false;
+    }
+    args.format = f->second;
+    args.formatGiven = true;
+  }
+  if (context >= 0) {
+    args.context = context > MAXCONTEXT ? MAXCONTEXT : context;
+  } else if (app.count("-U") > 0) {
+    err = "kvexeng: -U needs a number of context lines of 0 or more; see --help\n";
+    return false;
+  }
+  if ((unified || app.count("-U") > 0) && !args.formatGiven) {
+    args.format = Format::Unified;
+    args.formatGiven = true;
+  }
+  args.outputGiven = app.count("-o") > 0;
+  if (app.count("--color") > 0) {
+    if (color.empty() || color == "auto") {
+      args.color = ColorWhen::Auto;
+    } else if (color == "always") {
+      args.color = ColorWhen::Always;
+    } else if (color == "never") {
+      args.color = ColorWhen::Never;
+    } else {
+      err = "kvexeng: --color takes auto, always or never; see --help\n";
+      return false;
+    }
+  }
+  if (args.git) {
+    // git appends its arguments after the configured command: whatever
+    // stands before them are keywords.
+    if (words.size() < GITARGS) {
+      err = "kvexeng: --git expects git's seven arguments (path old-file old-hex old-mode "
+            "new-file new-hex new-mode); see --help\n";
+      return false;
+    }
+    const std::size_t at = words.size() - GITARGS;
+    const std::string& path = words[at];
+    args.keywords.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(at));
+    args.names = {words[at + 4], words[at + 1]};
+    // An added or removed file stands as /dev/null on its missing side.
+    args.oldLabel = words[at + 1] == "/dev/null" ? "/dev/null" : "a/" + path;
+    args.newLabel = words[at + 4] == "/dev/null" ? "/dev/null" : "b/" + path;
+    if (!args.formatGiven) args.format = Format::Unified;
+    return true;
+  }
+  if (words.size() >= 2) {
+    args.names.assign(words.begin(), words.begin() + 2);
+    args.keywords.assign(words.begin() + 2, words.end());
+  } else {
+    args.names = words;
+  }
+  return true;
+}
+
+const char* HelpText() {
+  return "\n"
+         "Shell interface (chosen by any option below; never in block mode):\n"
+         "  kvexeng [OPTION...] NEW OLD [KEYWORD...]\n"
+         "  --format=listing|unified|json|html  what to write (listing by default)\n"
+         "  -u, -U N, --unified=N  unified diff with N lines of context (3 by default)\n"
+         "  -o FILE, --output=FILE  write to FILE instead of standard output (- is standard output)\n"
+         "  -q, --brief        only say whether the files differ\n"
+         "  -s, --report-identical-files  say so when the files do not differ\n"
+         "  --color[=auto|always|never]  colour unified and listing output (auto: on a\n"
+         "                     terminal when NO_COLOR is unset)\n"
+         "  --git              take git's seven external-diff arguments after the options\n"
+         "  A name - is standard input; pipes and process substitutions are read once.\n"
+         "  Exit status: 0 no differences (filtered equivalent included), 1 differences,\n"
+         "  2 trouble, with the reason on standard error.\n"
+         "  Examples: kvexeng -u new.c old.c\n"
+         "            kvexeng -u new.c old.c icas dcpp\n"
+         "            git show HEAD:f.c | kvexeng -u f.c -\n";
+}
+
+}  // namespace kvex::shell
