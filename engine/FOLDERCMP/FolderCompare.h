@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace kvex {
+class RowSink;
+}
 
 namespace kvex::folder {
 
@@ -36,6 +42,14 @@ inline bool IsSame(PairStatus s) {
          s == PairStatus::FilteredEquivalent;
 }
 
+struct PairResult;
+
+// Makes the row output of one pair's run (a unified diff, row records) for a
+// worker; it may leave in the result where that output went. Called on the
+// worker's thread; null: no output for this pair.
+using DetailMaker = std::function<std::shared_ptr<kvex::RowSink>(
+    PairResult& r, const std::string& newPath, const std::string& oldPath)>;
+
 struct FolderOptions {
   // The option keywords of the run (icas dcpp rovr ...), applied to every
   // pair as a two-file run applies them; list types and names in it have no
@@ -48,6 +62,11 @@ struct FolderOptions {
   // Files left out wherever they are found (device, inode): the run's own
   // outputs, which may lie inside a tree and grow while it is walked.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> skipFiles;
+  // Row output of each pair compared line by line; with emptyFile (the name
+  // of an empty regular file) files on one side only are compared against
+  // it as well, as diff -N does.
+  DetailMaker detail;
+  std::string emptyFile;
 };
 
 struct PairResult {
@@ -58,6 +77,10 @@ struct PairResult {
   bool counted = false;  // the counts below come from a run of the engine
   std::int64_t inserted = 0, deleted = 0, reformatted = 0, moved = 0;
   std::string reason;  // for Error: the cause in plain words
+  // Where a DetailMaker put this pair's output: an open file, or a named
+  // file to read and remove once the result is handed on.
+  std::shared_ptr<std::FILE> detailFile;
+  std::string detailPath;
 };
 
 struct FolderTotals {

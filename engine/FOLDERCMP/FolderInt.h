@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FolderCompare.h"
+#include "kvexeng.h"
 
 namespace kvex::folder {
 
@@ -36,5 +37,11 @@ struct PairScratch {
 // Compares the pair at out.path under both roots (both kinds known) into out.
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
                  const FolderOptions& opts, PairScratch& buf, PairResult& out);
+
+// The options in force as the summary of a two-file run names them.
+std::string OptionLiterals(const MS& M);
+
+// True when an option of M may hide differences that the bytes show.
+bool Filtering(const MS& M);
 
 }  // namespace kvex::folder

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "FolderInt.h"
 #include "FolderJson.h"
 #include "FolderSummary.h"
 #include "RunInt.h"
@@ -15,13 +16,6 @@ namespace {
 constexpr const char* DEFAULTOUT = "Korvex.Del";
 constexpr std::size_t MSGHEADLEN = 11;  // " INFORM01: "
 
-// The options in force as the summary of a two-file run names them.
-std::string OptionLiterals(const MS& M) {
-  std::string s(M.OptLit, M.OptLit + sizeof M.OptLit);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (const char* dp = DpOptName(M)) s += (s.empty() ? "" : " ") + std::string(dp);
-  return s;
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ std::uint16_t FolderRun(Run& R) {
     toData(FolderJson::Pair(r));
   });
   text = FolderSummary::Totals(t);
-  const bool filtered = M.IgCase || M.RefmOv || DpOptName(M) != nullptr;
+  const bool filtered = Filtering(M);
   const std::string msg = FolderSummary::EndMessage(t, filtered);
   text += msg + "\r\n";
   M.OutFHdl.Write(text.data(), text.size());

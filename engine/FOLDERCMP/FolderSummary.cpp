@@ -2,6 +2,8 @@
 // the pair was not compared line by line) and the path.
 #include "FolderSummary.h"
 
+#include "FolderInt.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -66,5 +68,14 @@ std::string FolderSummary::EndMessage(const FolderTotals& t, bool filtered) {
   if (filtered) return " INFORM01: The processed folders compare as filtered equivalent folders.";
   return " INFORM01: The processed folders compare as equivalent folders.";
 }
+
+std::string OptionLiterals(const MS& M) {
+  std::string s(M.OptLit, M.OptLit + sizeof M.OptLit);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (const char* dp = DpOptName(M)) s += (s.empty() ? "" : " ") + std::string(dp);
+  return s;
+}
+
+bool Filtering(const MS& M) { return M.IgCase || M.RefmOv || DpOptName(M) != nullptr; }
 
 }  // namespace kvex::folder

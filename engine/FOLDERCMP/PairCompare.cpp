@@ -101,6 +101,15 @@ Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
   }
 }
 
+// True when the file's first block holds a NUL byte.
+bool IsBinary(const std::string& path, PairScratch& buf) {
+  Fd f;
+  std::string why;
+  if (!OpenRegular(path, f, why)) return false;
+  const long k = ReadFull(f.fd, buf.a.get(), CMPBLOCK);
+  return k > 0 && std::memchr(buf.a.get(), '\0', static_cast<std::size_t>(k)) != nullptr;
+}
+
 std::string LinkText(const std::string& path, std::string& reason) {
   std::vector<char> buf(4096);
   for (;;) {
@@ -136,6 +145,8 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
     moved = std::make_shared<MovedCount>();
     AttachRowSink(*run, moved);
   }
+  if (opts.detail)
+    if (auto sink = opts.detail(out, n, o)) AttachRowSink(*run, std::move(sink));
   const std::uint16_t rc = RunFiles(*run, n, o, opts.keywords);
   const MS& M = run->M;
   if (rc != CMPOK) {
@@ -148,6 +159,12 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
     return;
   }
   out.counted = true;
+  // A file on one side only keeps its status; the counts say what it holds.
+  if (out.status == PairStatus::OnlyNew || out.status == PairStatus::OnlyOld) {
+    out.inserted = M.InsTot;
+    out.deleted = M.DelTot;
+    return;
+  }
   out.inserted = M.InsTot;
   out.deleted = M.DelTot;
   out.reformatted = M.RefmTot;
@@ -167,12 +184,15 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
   const std::string n = newRoot + "/" + out.path;
   const std::string o = oldRoot + "/" + out.path;
   const EntryKind nk = out.newKind, ok = out.oldKind;
-  if (nk == EntryKind::Missing) {
-    out.status = PairStatus::OnlyOld;
-    return;
-  }
-  if (ok == EntryKind::Missing) {
-    out.status = PairStatus::OnlyNew;
+  if (nk == EntryKind::Missing || ok == EntryKind::Missing) {
+    out.status = nk == EntryKind::Missing ? PairStatus::OnlyOld : PairStatus::OnlyNew;
+    // With an empty stand-in the file is compared against nothing, so that
+    // its lines appear as added or removed; a binary file is not.
+    const EntryKind k = nk == EntryKind::Missing ? ok : nk;
+    if (opts.detail && !opts.emptyFile.empty() && k == EntryKind::File &&
+        !IsBinary(nk == EntryKind::Missing ? o : n, buf))
+      EngineCompare(nk == EntryKind::Missing ? opts.emptyFile : n,
+                    ok == EntryKind::Missing ? opts.emptyFile : o, opts, out);
     return;
   }
   out.status = PairStatus::Error;

@@ -334,3 +334,75 @@ TEST(FolderCompare, ListingInsideATreeIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a shell command in dir; returns its exit status.
+int Shell(const std::string& dir, const std::string& cmd) {
+  const int rc = std::system(("cd '" + dir + "' && " + cmd).c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A pair of trees with every kind of change a unified diff can carry.
+void EditedTrees(const Trees& t) {
+  std::string base;
+  for (int l = 0; l < 300; ++l) base += "line " + std::to_string(l) + "\n";
+  t.Put(t.N(), "keep.txt", base);
+  t.Put(t.O(), "keep.txt", base);
+  t.Put(t.N(), "src/edit.c", "int a;\n" + base + "int b;\n");
+  t.Put(t.O(), "src/edit.c", base + "int c;\n");
+  t.Put(t.N(), "src/crlf.txt", "one\r\ntwo\r\nthree");
+  t.Put(t.O(), "src/crlf.txt", "one\r\n2\r\nthree\r\n");
+  t.Put(t.N(), "src/spacing.c", "int  x;\n\tint y;\n");
+  t.Put(t.O(), "src/spacing.c", "int x;\nint y;\n");
+  t.Put(t.N(), "added/new file.txt", "fresh\nlines\n");
+  t.Put(t.O(), "gone/old.txt", "stale\n");
+  t.Put(t.N(), "empty.txt", "");
+  t.Put(t.O(), "empty.txt", "was here\n");
+}
+
+}  // namespace
+
+// Exit status of the shell interface on two folders, as diff -r gives it.
+TEST(FolderShell, ExitStatusAsDiff) {
+  Trees t;
+  t.Put(t.N(), "a.txt", "x\n");
+  t.Put(t.O(), "a.txt", "x\n");
+  t.Put(t.N(), "b.cpp", "int x; // new\n");
+  t.Put(t.O(), "b.cpp", "int x; // old\n");
+  const std::string k = "'" KVEX_ENGINE_EXE "'";
+  EXPECT_EQ(Shell(t.Dir(), k + " -q n o dcpp >/dev/null"), 0);
+  EXPECT_EQ(Shell(t.Dir(), k + " -q n o >/dev/null"), 1);
+  EXPECT_EQ(Shell(t.Dir(), k + " -q -x '*.cpp' n o >/dev/null"), 0);
+  EXPECT_EQ(Shell(t.Dir(), k + " -q n o/a.txt >/dev/null 2>&1"), 2);
+  mkfifo((t.N() + "/pipe").c_str(), 0600);
+  mkfifo((t.O() + "/pipe").c_str(), 0600);
+  EXPECT_EQ(Shell(t.Dir(), k + " -q n o dcpp >/dev/null 2>err.txt"), 2);
+  EXPECT_NE(lsttest::ReadAll(t.Dir() + "/err.txt").find("n/pipe: the new name is a FIFO"),
+            std::string::npos);
+}
+
+// The unified diff of two trees turns the old tree into the new one with
+// patch -p1 and with git apply; it and the other formats are the same bytes
+// for any number of workers.
+TEST(FolderShell, UnifiedDiffRebuildsTheNewTree) {
+  Trees t;
+  EditedTrees(t);
+  const std::string k = "'" KVEX_ENGINE_EXE "'";
+  for (const char* fmt : {"-u", "--format=json --details", "--format=listing"}) {
+    std::string first;
+    for (const char* jobs : {"1", "2", "8"}) {
+      ASSERT_EQ(Shell(t.Dir(), k + " " + fmt + " -j " + jobs + " n o > out.txt"), 1) << fmt;
+      const std::string text = lsttest::ReadAll(t.Dir() + "/out.txt");
+      if (first.empty())
+        first = text;
+      else
+        EXPECT_EQ(text, first) << fmt << " with " << jobs << " workers";
+    }
+  }
+  ASSERT_EQ(Shell(t.Dir(), k + " -u n o > tree.diff"), 1);
+  ASSERT_EQ(Shell(t.Dir(), "cp -r o p && cd p && patch -s -p1 < ../tree.diff"), 0);
+  EXPECT_EQ(Shell(t.Dir(), "diff -r n p"), 0);
+  ASSERT_EQ(Shell(t.Dir(), "cp -r o g && cd g && git init -q && git apply ../tree.diff"), 0);
+  EXPECT_EQ(Shell(t.Dir(), "diff -r -x .git n g"), 0);
+}
