@@ -18,6 +18,7 @@ import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
 SEED = 20261222
 EDITED = 0.01          # share of generated files that differ
 LINES = (20, 400)      # lines per generated file
+OLDREV = 120           # the older commit of the repository pair, counted back from HEAD
 WORDS = ["int", "x", "=", "y;", "return", "foo(bar);", "if", "(a", "==", "b)", "{", "}",
          "for", "(i", "<", "n;", "++i)", "// note", "/* c */", "#include", "<vector>"]
 
@@ -55,24 +56,29 @@ def git_trees(repo, work):
                               capture_output=True, text=True, check=True).stdout.split()
     except Exception:
         return None
-    if len(revs) < 40:
+    if len(revs) < 2:
         return None
     pair = []
-    for name, rev in (("git-new", revs[0]), ("git-old", revs[39])):
+    for name, rev in (("git-new", revs[0]), ("git-old", revs[min(len(revs) - 1, OLDREV)])):
         d = os.path.join(work, name)
         os.makedirs(d)
         tar = subprocess.run(["git", "-C", repo, "archive", rev], capture_output=True, check=True)
         subprocess.run(["tar", "-x", "-C", d], input=tar.stdout, check=True)
         pair.append(d)
-    return pair[0], pair[1], "repository HEAD vs HEAD~39"
+    return pair[0], pair[1], "repository HEAD vs HEAD~%d" % min(len(revs) - 1, OLDREV)
 
 
 def run(cmd, cwd):
+    """Wall time of cmd and its peak resident memory in MiB, taken by GNU
+    time so that the figure is the program's own, not this script's."""
+    mem = os.path.join(cwd, "peak.txt")
     t0 = time.monotonic()
-    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, ru = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
-    return time.monotonic() - t0, ru.ru_maxrss / 1024.0
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", mem] + cmd, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    t = time.monotonic() - t0
+    with open(mem) as f:
+        kib = int(f.read().split()[-1])
+    return t, kib / 1024.0
 
 
 def main():
@@ -89,6 +95,7 @@ def main():
         gnew = os.path.join(work, "gen-new")
         texts = gen_tree(gnew, a.files, rnd)
         edit_copy(gnew, os.path.join(work, "gen-old"), texts, rnd, EDITED)
+        del texts
         shutil.copytree(gnew, os.path.join(work, "gen-same"), symlinks=True)
         cases = []
         g = git_trees(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), work)
