@@ -153,6 +153,14 @@ bool SetDpKeyword(MS& M, const char* keyword) {
   return false;
 }
 
+std::size_t KeywordStart(const std::string& CmdLine) {
+  std::size_t pos = 0;
+  TakeName(CmdLine, pos);
+  while (pos < CmdLine.size() && CmdLine[pos] == BLKCHAR) ++pos;
+  if (pos < CmdLine.size()) TakeName(CmdLine, pos);
+  return pos;
+}
+
 // Parses CmdLine into the new and old file names, the listing file name and
 // the option fields of the run state. Never fails: unknown words are skipped.
 void CmdLnBkDown(Run& R, const std::string& CmdLine) {

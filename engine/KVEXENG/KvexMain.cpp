@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "FolderCompare.h"
+#include "FolderRun.h"
 #include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
@@ -27,6 +29,8 @@ bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   return true;
 }
 }  // namespace
+
+std::uint16_t RunParsed(Run& R);
 
 void SetCmdText(Run& R, const std::string& text) {
   if (R.glpComP != nullptr)
@@ -61,6 +65,36 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   }
   SetCmdText(R, UNEXPECTEDMSG);
   CmdLnBkDown(R, R.TCmpLine);
+  // Two folders are compared as trees, pair by pair.
+  if (folder::IsFolder(R.NFB.FName) && folder::IsFolder(R.OFB.FName)) return folder::FolderRun(R);
+  return RunParsed(R);
+}
+
+// Compares the files NewName and OldName with the option keywords Keywords
+// as a run of the command line "NEW OLD Keywords nolst" would, the names
+// taken as they are (never parsed, so any name reaches the reader whole);
+// returns the run's code. The totals are left in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords) {
+  R.M.RetCode = CMPOK;
+  R.glpComP = nullptr;
+  R.TCmpLine = Keywords;
+  // Two stand-in names keep the keywords where the parser looks for them.
+  CmdLnBkDown(R, "n o " + Keywords);
+  R.NFB.FName = NewName;
+  R.OFB.FName = OldName;
+  MS& M = R.M;
+  M.OvSumL = M.DeltaL = M.ChngL = M.LongL = M.RevdL = M.CntlL = false;
+  M.NoListL = true;
+  M.OutFName.clear();
+  M.PairsFName.clear();
+  SetCmdText(R, UNEXPECTEDMSG);
+  return RunParsed(R);
+}
+
+// The run of a parsed command line: inputs and outputs opened, the sections
+// compared, the end message given.
+std::uint16_t RunParsed(Run& R) {
   if (RowsPrepare(R)) Inita(R);
   if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {

@@ -285,9 +285,15 @@ struct Run {
 // ---- Entry points of the engine's modules ----------------------------------------
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
+// One comparison of two named files with the given option keywords and no
+// listing, the names not parsed; the totals stay in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords);
 void CmdLnBkDown(Run& R, const std::string& CmdLine);
 // The option keywords of the command line, in the order they are tried.
 std::vector<std::string> OptionKeywords();
+// Where the option keywords of CmdLine start: just past the two file names.
+std::size_t KeywordStart(const std::string& CmdLine);
 void Inita(Run& R);
 void ProcSeq(Run& R);
 void ReadPass(Run& R);
@@ -361,5 +367,7 @@ void PutTrMsg(Run& R);
 void Inita2(Run& R);
 void GenNewHVal(Run& R);
 std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
+// The summary's name of the don't-process option in force, null for none.
+const char* DpOptName(const MS& M);
 
 }  // namespace kvex

@@ -50,6 +50,9 @@ struct CountLine {
   const char* rightTitle;
 };
 
+}  // namespace
+
+// The summary's name of the don't-process option in force, null for none.
 const char* DpOptName(const MS& M) {
   if (M.DpDLC) return "dpdl";
   if (M.DpVbC) return "dvbc";
@@ -63,8 +66,6 @@ const char* DpOptName(const MS& M) {
   if (M.DpLangSel != 0) return DpLangKeyword(static_cast<DpLang>(M.DpLangSel));
   return nullptr;
 }
-
-}  // namespace
 
 // Writes the summary section, preceded by its page header.
 void ListSum(Run& R) {

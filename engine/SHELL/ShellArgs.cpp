@@ -84,6 +84,12 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   app.add_flag("-s,--report-identical-files", args.reportSame);
   app.add_option("--color", color)->expected(0, 1);
   app.add_flag("--git", args.git);
+  // Each occurrence takes one value, so that the names after it stay names.
+  app.add_option("-x,--exclude", args.excludes)->allow_extra_args(false)->take_all();
+  app.add_option("-X,--exclude-from", args.excludeFrom)->allow_extra_args(false)->take_all();
+  app.add_flag("--no-default-excludes", args.noDefaultExcludes);
+  app.add_option("-j,--jobs", args.jobs);
+  app.add_flag("--details", args.details);
   app.add_flag("-h,--help", args.help);
   app.add_flag("--version", args.version);
   app.add_option("words", words);
@@ -175,6 +181,12 @@ const char* HelpText() {
          "  --color[=auto|always|never]  colour unified and listing output (auto: on a\n"
          "                     terminal when NO_COLOR is unset)\n"
          "  --git              take git's seven external-diff arguments after the options\n"
+         "  Two folders are compared as trees (see kvexeng(1)):\n"
+         "  -x, --exclude=GLOB   leave out names matching GLOB (repeatable)\n"
+         "  -X, --exclude-from=FILE  leave out names matching any pattern in FILE\n"
+         "  --no-default-excludes  compare .git, .hg and .svn too\n"
+         "  -j, --jobs=N       compare with N worker threads (one per core by default)\n"
+         "  --details          with --format=json, each pair's row records after it\n"
          "  A name - is standard input; pipes and process substitutions are read once.\n"
          "  Without icas, rovr or a don't-process keyword, patch and git apply rebuild NEW\n"
          "  from OLD with the unified diff; with one, what it hides is left out.\n"

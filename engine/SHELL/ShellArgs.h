@@ -30,6 +30,14 @@ struct ShellArgs {
   bool version = false;
   std::vector<std::string> names;     // NEW OLD as given ("-" is standard input)
   std::vector<std::string> keywords;  // the engine's keywords, in order
+  // Folder compare: names left out, the defaults (.git, .hg, .svn) kept
+  // unless turned off, the number of workers (0: one per core), and the
+  // row records of each pair in json.
+  std::vector<std::string> excludes;
+  std::vector<std::string> excludeFrom;
+  bool noDefaultExcludes = false;
+  unsigned jobs = 0;
+  bool details = false;
   // Labels of the unified diff's header lines; empty: the names themselves.
   std::string newLabel, oldLabel;
 };

@@ -15,6 +15,8 @@
 
 #include "Color.h"
 #include "HtmlReport.h"
+#include "FolderCompare.h"
+#include "FolderShell.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
 #include "RunInt.h"
@@ -93,6 +95,7 @@ class Session {
 
  private:
   bool ChooseOutput();
+  int Folders();
   bool AttachFormat();
   bool RunEngine();
   const ShellArgs& a_;
@@ -237,12 +240,67 @@ bool Session::RunEngine() {
   return false;
 }
 
+// Two folders: the trees are compared pair by pair.
+int Session::Folders() {
+  folder::FolderShellSetup s;
+  s.newRoot = a_.names[0];
+  s.oldRoot = a_.names[1];
+  switch (a_.format) {
+    case Format::Listing: s.format = folder::FolderFormat::Summary; break;
+    case Format::Unified: s.format = folder::FolderFormat::Unified; break;
+    case Format::Json: s.format = folder::FolderFormat::Json; break;
+    case Format::Html:
+      Trouble("--format=html compares two files, not two folders");
+      return EXITTROUBLE;
+  }
+  s.context = a_.context;
+  s.brief = a_.brief;
+  s.reportSame = a_.reportSame;
+  s.details = a_.details;
+  for (const std::string& w : a_.keywords) s.opts.keywords += " " + KeywordWord(w);
+  s.opts.jobs = a_.jobs;
+  s.opts.defaultExcludes = !a_.noDefaultExcludes;
+  s.opts.excludes = a_.excludes;
+  for (const std::string& file : a_.excludeFrom) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (f == nullptr) {
+      Trouble(file + ": " + std::strerror(errno));
+      return EXITTROUBLE;
+    }
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) {
+      std::string p(buf);
+      while (!p.empty() && (p.back() == '\n' || p.back() == '\r')) p.pop_back();
+      if (!p.empty()) s.opts.excludes.push_back(p);
+    }
+    std::fclose(f);
+  }
+  const bool toFile = a_.outputGiven && a_.output != "-";
+  s.color = s.format == folder::FolderFormat::Unified && WantColor(a_.color, toFile);
+  if (toFile) {
+    ownOut_ = std::fopen(a_.output.c_str(), "wb");
+    if (ownOut_ == nullptr) {
+      Trouble(a_.output + ": " + std::strerror(errno));
+      return EXITTROUBLE;
+    }
+    s.out = ownOut_;
+  }
+  int status = folder::FolderShellRun(std::move(s));
+  if (ownOut_ != nullptr && std::fclose(ownOut_) != 0) {
+    Trouble(a_.output + ": " + std::strerror(errno));
+    status = EXITTROUBLE;
+  }
+  ownOut_ = nullptr;
+  return status;
+}
+
 int Session::Go() {
   if (a_.names.size() < 2) {
     Trouble(a_.names.empty() ? "missing operands NEW OLD; see --help"
                              : "missing operand OLD after " + a_.names[0] + "; see --help");
     return EXITTROUBLE;
   }
+  if (folder::IsFolder(a_.names[0]) && folder::IsFolder(a_.names[1])) return Folders();
   std::string err;
   if (!newIn_.Prepare(a_.names[0], err) || !oldIn_.Prepare(a_.names[1], err)) {
     Trouble(err);

@@ -68,6 +68,7 @@ QString TForm1::BuildEngineOptions() const {
 // Contract: a name not yet in its box's history (exact comparison) becomes
 // the history's first entry; the box keeps its text.
 void TForm1::UpdateNameHistory() {
+  if (skipHistory_) return;
   for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) {
     const QString text = box->currentText();
     if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) continue;
@@ -136,6 +137,10 @@ void TForm1::MnbutCompareClick() {
   newBox->setEditText(newName);
   oldBox->setEditText(oldName);
 
+  if (!skipHistory_ && IsFolderPair(newName, oldName)) {
+    RunFolderCompare(newName, oldName);
+    return;
+  }
   QComboBox* offending = nullptr;
   if (!QFileInfo(newName).isFile())
     offending = newBox;

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTemporaryFile>
 
+#include "FolderWindow.h"
 #include "Help/HelpWindow.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
@@ -98,6 +99,7 @@ void TForm1::FormCreate(const QStringList& Args) {
   setWindowTitle(QStringLiteral("WyKorvex (16 Bit Version) Compare Program"));
   ProgramDir = QCoreApplication::applicationDirPath();
   FontSizeText = QStringLiteral("10");
+  FolderViewSize = FOLDERWINDOW_SIZE;
   move(DESIGN_LEFT, DESIGN_TOP);
   ReadSettings();
 

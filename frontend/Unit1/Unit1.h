@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QPair>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +18,7 @@
 class QCheckBox;
 class QCloseEvent;
 class QRadioButton;
+class FolderWindow;
 class TForm2;
 class TForm3;
 
@@ -61,6 +64,8 @@ class TForm1 : public QWidget {
   QString EngineOptions;         // option words of the last Start
   bool SkipOptionsRebuild = false;
 
+  FolderWindow* FolderView = nullptr;  // the folder result window, made on first use
+  QSize FolderViewSize;                // its size, kept in the settings file
   TForm2* Form2 = nullptr;  // the results viewer
   TForm3* Form3 = nullptr;  // the legend
 
@@ -113,6 +118,11 @@ class TForm1 : public QWidget {
   void UpdateNameHistory();
   bool RunEngine(const QString& Program, const QStringList& Arguments);
 
+  // Folder compare (both names folders).
+  static bool IsFolderPair(const QString& NewName, const QString& OldName);
+  void RunFolderCompare(const QString& NewDir, const QString& OldDir);
+  void OpenFolderPair(const QByteArray& Rel);
+
   bool CheckSelectedFileName(QString& Name);
   void UseSelectedFile(bool AsNew);
 
@@ -122,4 +132,6 @@ class TForm1 : public QWidget {
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
   bool tempRemoved_ = false;
+  bool skipHistory_ = false;             // a pair opened from the folder window
+  QPair<QString, QString> folderRoots_;  // the folders of the last folder compare
 };
