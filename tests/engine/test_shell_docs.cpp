@@ -64,7 +64,8 @@ std::vector<std::string> HelpExamples() {
 }
 
 // Runs each example in a folder with the sample pair under the names the
-// examples use; each must end as a comparison does (0 or 1), never in trouble.
+// examples use (and two releases of a tree holding it); each must end as a
+// comparison does (0 or 1), never in trouble.
 void RunAll(const std::vector<std::string>& examples, const char* where) {
   ASSERT_FALSE(examples.empty()) << where << " shows no examples";
   for (const std::string& e : examples) {
@@ -73,6 +74,8 @@ void RunAll(const std::vector<std::string>& examples, const char* where) {
     const auto o = Bash(dir.path(),
                         "for x in c pas txt; do cp '" KVEX_SAMPLES "/new.c' new.$x; "
                         "cp '" KVEX_SAMPLES "/old.c' old.$x; done; cp new.c f.c; "
+                        "mkdir -p release-1/src release-2/src; cp old.c release-1/src/a.c; "
+                        "cp new.c release-2/src/a.c; "
                         "export HOME=$PWD GIT_CONFIG_NOSYSTEM=1; git init -q . && git add f.c && "
                         "git -c user.email=t@example.com -c user.name=t commit -qm f >/dev/null; "
                         "kvexeng() { \"$K\" \"$@\"; }\n" + e);
