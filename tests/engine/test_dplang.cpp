@@ -257,7 +257,9 @@ TEST(LangKeywords, InTheTableAndNoKeywordIsAPrefixOfAnother) {
     EXPECT_NE(std::find(table.begin(), table.end(), w), table.end()) << w;
   for (const std::string& a : table)
     for (const std::string& b : table)
-      if (a != b) EXPECT_NE(b.rfind(a, 0), 0u) << a << " / " << b;
+      if (a != b) {
+        EXPECT_NE(b.rfind(a, 0), 0u) << a << " / " << b;
+      }
 }
 
 // Each language keyword selects its filter alone, the last don't-process
@@ -320,7 +322,7 @@ TEST_P(LangRun, CommentsDoNotCountStringsDo) {
   lsttest::WriteAll(dir + "/" + o, c.oldText);
   const std::string want = c.differ ? "The processed files have differences"
                                     : "The processed files compare as filtered equivalent files.";
-  for (const std::string opt : {std::string(c.option), std::string("dauto")}) {
+  for (const std::string& opt : {std::string(c.option), std::string("dauto")}) {
     const std::string out = RunEngine(dir, n + " " + o + " ovsum ot=x.lst " + opt);
     EXPECT_NE(out.find(want), std::string::npos) << c.name << " " << opt << ": " << out;
     const std::string lst = lsttest::ReadAll(dir + "/x.lst");
