@@ -126,9 +126,14 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
     // git appends its arguments after the configured command: whatever
     // stands before them are keywords.
     if (words.size() < GITARGS) {
-      err = "kvexeng: --git expects git's seven arguments (path old-file old-hex old-mode "
-            "new-file new-hex new-mode); see --help\n";
-      return false;
+      // An unmerged path comes alone.
+      if (words.empty()) {
+        err = "kvexeng: --git expects git's seven arguments (path old-file old-hex old-mode "
+              "new-file new-hex new-mode); see --help\n";
+        return false;
+      }
+      args.unmergedPath = words.back();
+      return true;
     }
     const std::size_t at = words.size() - GITARGS;
     const std::string& path = words[at];
