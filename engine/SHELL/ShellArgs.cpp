@@ -68,14 +68,24 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   app.add_option("-o,--output", args.output);
   app.add_flag("-q,--brief", args.brief);
   app.add_flag("-s,--report-identical-files", args.reportSame);
-  app.add_option("--color", color)->expected(0, 1);
+  app.add_option("--color", color);
   app.add_flag("--git", args.git);
   app.add_flag("-h,--help", args.help);
   app.add_flag("--version", args.version);
   app.add_option("words", words);
 
+  // A bare --unified or --color takes its default, as in diff, and never the
+  // next argument as its value.
   std::vector<std::string> rev;
-  for (int i = argc - 1; i >= 1; --i) rev.emplace_back(argv[i]);
+  for (int i = argc - 1; i >= 1; --i) {
+    const std::string a = argv[i];
+    if (a == "--unified")
+      rev.push_back("--unified=" + std::to_string(DEFAULTCONTEXT));
+    else if (a == "--color")
+      rev.push_back("--color=auto");
+    else
+      rev.push_back(a);
+  }
   try {
     app.parse(rev);
   } catch (const CLI::ParseError& e) {
@@ -111,7 +121,7 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   }
   args.outputGiven = app.count("-o") > 0;
   if (app.count("--color") > 0) {
-    if (color.empty() || color == "auto") {
+    if (color == "auto") {
       args.color = ColorWhen::Auto;
     } else if (color == "always") {
       args.color = ColorWhen::Always;
@@ -159,7 +169,7 @@ const char* HelpText() {
          "Shell interface (chosen by any option below; never in block mode):\n"
          "  kvexeng [OPTION...] NEW OLD [KEYWORD...]\n"
          "  --format=listing|unified|json|html  what to write (listing by default)\n"
-         "  -u, -U N, --unified=N  unified diff with N lines of context (3 by default)\n"
+         "  -u, -U N, --unified[=N]  unified diff with N lines of context (3 by default)\n"
          "  -o FILE, --output=FILE  write to FILE instead of standard output (- is standard output)\n"
          "  -q, --brief        only say whether the files differ\n"
          "  -s, --report-identical-files  say so when the files do not differ\n"
