@@ -7,6 +7,8 @@
 #include <QProcess>
 
 #include "CommandBlock.h"
+#include "EngineCall/EngineCommandLine.h"
+#include "FileNames/AbsoluteName.h"
 #include "ListingCapture.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -26,12 +28,6 @@ constexpr std::size_t BLOCK_MIN = 128;
 constexpr int END_MESSAGE_SHOWN = 128;
 // The engine program, in the front end's own directory.
 const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
-
-// A name that holds a blank goes in double quotes; the engine ends a quoted
-// name at its closing quote.
-QString QuotedIfBlank(const QString& name) {
-  return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
-}
 
 // The hourglass for as long as it lives.
 struct BusyCursor {
@@ -76,11 +72,12 @@ void TForm1::UpdateNameHistory() {
   }
 }
 
-// Contract: starts Program with Arguments (no shell) and returns once it has
-// ended, running the event loop meanwhile so that every window stays live;
-// false when it could not be started.
-bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
+// Contract: starts Program with Arguments (no shell), handing it Block, and
+// returns once it has ended, running the event loop meanwhile so that every
+// window stays live; false when it could not be started.
+bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block) {
   QProcess proc;
+  Block.HandOverTo(proc);
   proc.setProgram(Program);
   proc.setArguments(Arguments);
   proc.setStandardInputFile(QProcess::nullDevice());
@@ -131,8 +128,10 @@ void TForm1::MnbutCompareClick() {
   }
   QComboBox* newBox = ui->MnCbNewFileNm;
   QComboBox* oldBox = ui->MnCbOldFileNm;
-  const QString newName = newBox->currentText().trimmed();
-  const QString oldName = oldBox->currentText().trimmed();
+  // Typed names are taken against the working directory, so that what is
+  // checked, shown and kept in the history names the same file later.
+  const QString newName = kvfe::AbsoluteName(newBox->currentText().trimmed());
+  const QString oldName = kvfe::AbsoluteName(oldBox->currentText().trimmed());
   newBox->setEditText(newName);
   oldBox->setEditText(oldName);
 
@@ -156,11 +155,8 @@ void TForm1::MnbutCompareClick() {
   EngineOptions = BuildEngineOptions();
 
   const QString listType = ui->MnCbListType->currentText();
-  const QString otValue = QuotedIfBlank(TempListingName);
   const QByteArray commandLine =
-      (QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType +
-       QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions)
-          .toUtf8();
+      EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions).toUtf8();
   std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
                                  listType.toUtf8().size() + EngineOptions.toUtf8().size() +
                                  ProgramDir.toUtf8().size() + TempListingName.toUtf8().size()) +
@@ -173,7 +169,7 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
+  if (block == nullptr || !RunEngine(program, {block->AddressArgument()}, *block)) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {

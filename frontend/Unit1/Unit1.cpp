@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTemporaryFile>
 
+#include "FileNames/AbsoluteName.h"
 #include "Help/HelpWindow.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
@@ -117,8 +118,10 @@ void TForm1::FormCreate(const QStringList& Args) {
     ShowMessage(TempDirectoryMessage());
   }
 
-  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(Args.at(0));
-  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(Args.at(1));
+  // Names from the command line are relative to the directory the program
+  // was started in: keep them absolute, as every kept name is.
+  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(AbsoluteName(Args.at(0)));
+  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(AbsoluteName(Args.at(1)));
 }
 
 // Contract: the system's temporary directory: TMPDIR when it is set and not
@@ -153,6 +156,12 @@ QString TForm1::TempDirectoryMessage() {
 // Contract: saves the settings, drops the result list and removes the
 // temporary listing file unless the last capture overflowed.
 void TForm1::FormClose() {
+  // A relative name typed but never started with is kept absolute as well;
+  // any other text is saved as it stands.
+  for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) {
+    const QString typed = box->currentText().trimmed();
+    if (!typed.isEmpty() && QDir::isRelativePath(typed)) box->setEditText(AbsoluteName(typed));
+  }
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
@@ -205,15 +214,15 @@ void TForm1::MnCkTurnOffHintClick() {
 
 // Contract: two or more names fill both boxes from the first two; one name
 // goes to the new-file box when dropped above the old-file box's top edge,
-// else to the old-file box. Names are taken as given (file names on this
-// system are case-sensitive) and not checked.
+// else to the old-file box. Names keep their case (file names on this
+// system are case-sensitive), are made absolute and are not checked.
 void TForm1::MnShellDropPanel1DropFiles(const QStringList& Names, const QPoint& At) {
   if (Names.size() >= 2) {
-    ui->MnCbNewFileNm->setEditText(Names.at(0));
-    ui->MnCbOldFileNm->setEditText(Names.at(1));
+    ui->MnCbNewFileNm->setEditText(AbsoluteName(Names.at(0)));
+    ui->MnCbOldFileNm->setEditText(AbsoluteName(Names.at(1)));
   } else if (Names.size() == 1) {
     const int oldTop = ui->MnCbOldFileNm->mapTo(ui->MnShellDropPanel1, QPoint(0, 0)).y();
-    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(Names.at(0));
+    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(AbsoluteName(Names.at(0)));
   }
 }
 
@@ -288,7 +297,7 @@ bool TForm1::CheckSelectedFileName(QString& Name) {
 }
 
 void TForm1::UseSelectedFile(bool AsNew) {
-  QString name = ui->FsDirectoryListBox1->Directory() + QLatin1Char('/') + ui->FsFileName->text();
+  QString name = AbsoluteName(ui->FsDirectoryListBox1->Directory()) + QLatin1Char('/') + ui->FsFileName->text();
   if (CheckSelectedFileName(name)) (AsNew ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(name);
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+class KvCommandBlock;
 class QCheckBox;
 class QCloseEvent;
 class QRadioButton;
@@ -111,7 +112,7 @@ class TForm1 : public QWidget {
   // Compare launch.
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
-  bool RunEngine(const QString& Program, const QStringList& Arguments);
+  bool RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block);
 
   bool CheckSelectedFileName(QString& Name);
   void UseSelectedFile(bool AsNew);
