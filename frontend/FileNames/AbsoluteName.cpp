@@ -10,4 +10,10 @@ QString AbsoluteName(const QString& Name, const QString& Base) {
   return QDir::cleanPath(base + QLatin1Char('/') + Name);
 }
 
+QString KeptName(const QString& Text) {
+  const QString name = Text.trimmed();
+  if (name.isEmpty() || QDir::isAbsolutePath(name)) return Text;
+  return AbsoluteName(name);
+}
+
 }  // namespace kvfe

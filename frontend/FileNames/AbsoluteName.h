@@ -13,4 +13,9 @@ namespace kvfe {
 // steps and repeated "/".
 QString AbsoluteName(const QString& Name, const QString& Base = QString());
 
+// Contract: the text of a name box as it is kept: unchanged when the name it
+// holds (Text without surrounding blanks) is empty or absolute; else that
+// name made absolute by AbsoluteName.
+QString KeptName(const QString& Text);
+
 }  // namespace kvfe

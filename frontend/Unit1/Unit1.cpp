@@ -120,8 +120,8 @@ void TForm1::FormCreate(const QStringList& Args) {
 
   // Names from the command line are relative to the directory the program
   // was started in: keep them absolute, as every kept name is.
-  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(AbsoluteName(Args.at(0)));
-  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(AbsoluteName(Args.at(1)));
+  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(KeptName(Args.at(0)));
+  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(KeptName(Args.at(1)));
 }
 
 // Contract: the system's temporary directory: TMPDIR when it is set and not
@@ -158,10 +158,7 @@ QString TForm1::TempDirectoryMessage() {
 void TForm1::FormClose() {
   // A relative name typed but never started with is kept absolute as well;
   // any other text is saved as it stands.
-  for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) {
-    const QString typed = box->currentText().trimmed();
-    if (!typed.isEmpty() && QDir::isRelativePath(typed)) box->setEditText(AbsoluteName(typed));
-  }
+  for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) box->setEditText(KeptName(box->currentText()));
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
@@ -218,11 +215,11 @@ void TForm1::MnCkTurnOffHintClick() {
 // system are case-sensitive), are made absolute and are not checked.
 void TForm1::MnShellDropPanel1DropFiles(const QStringList& Names, const QPoint& At) {
   if (Names.size() >= 2) {
-    ui->MnCbNewFileNm->setEditText(AbsoluteName(Names.at(0)));
-    ui->MnCbOldFileNm->setEditText(AbsoluteName(Names.at(1)));
+    ui->MnCbNewFileNm->setEditText(KeptName(Names.at(0)));
+    ui->MnCbOldFileNm->setEditText(KeptName(Names.at(1)));
   } else if (Names.size() == 1) {
     const int oldTop = ui->MnCbOldFileNm->mapTo(ui->MnShellDropPanel1, QPoint(0, 0)).y();
-    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(AbsoluteName(Names.at(0)));
+    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(KeptName(Names.at(0)));
   }
 }
 

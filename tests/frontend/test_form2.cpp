@@ -147,11 +147,13 @@ void TestForm2::rowTexts_data() {
   QTest::newRow("insert line")
       << 7 << QStringLiteral("   8  I - Sales rose in every region.") + QString(55, ' ') +
                   QStringLiteral("00004  INSERT(NEW)         LEN = 2");
+  // Two bytes of the listing make one cell: the numbers keep their cells.
   QTest::newRow("utf-8 line") << 10
-      << QStringLiteral("  11      Caf\u00e9 opened in the lobby") + QString(57, ' ') +
+      << QStringLiteral("  11      Caf\u00e9 opened in the lobby") + QString(58, ' ') +
              QStringLiteral("00007               00005");
+  // Bytes that are no UTF-8 show as U+FFFD, one cell each: the columns stay.
   QTest::newRow("latin-1 line") << 14
-      << QStringLiteral("  15      Caf\u00e9 menu: cr\u00e8me br\u00fbl\u00e9e") + QString(59, ' ') +
+      << QStringLiteral("  15      Caf\ufffd menu: cr\ufffdme br\ufffdl\ufffde") + QString(59, ' ') +
              QStringLiteral("00009               00008  LEN = 1");
   QTest::newRow("last line") << 27
       << QStringLiteral("  28   INFORM01: The processed files have differences            .");
@@ -235,12 +237,13 @@ void TestForm2::longRowsAreCutAt255() {
   QCOMPARE(kvexui::RowBytes(list, 1).size(), 254);
 
   // A UTF-8 line whose last character the capture's byte cut split: the
-  // half character is left out and the rest still shows as UTF-8.
+  // row's own cut leaves a split character out; one split before the row
+  // cut shows as U+FFFD, and the rest still shows as UTF-8.
   const QByteArray halfCut = QByteArray(127, '\0').replace('\0', "\xc3\xa9") + "\xc3";
   const QList<QByteArray> cut{halfCut, "x" + halfCut.right(3)};
   auto cutViewer = MakeViewer(&cut);
   QCOMPARE(cutViewer->VLbListbox1GetItem(0), QStringLiteral("   1  ") + QString(124, QChar(0xe9)));
-  QCOMPARE(cutViewer->VLbListbox1GetItem(1), QStringLiteral("   2  x") + QChar(0xe9));
+  QCOMPARE(cutViewer->VLbListbox1GetItem(1), QStringLiteral("   2  x") + QChar(0xe9) + QChar(0xfffd));
 }
 
 void TestForm2::wideRowNumbers() {

@@ -163,9 +163,11 @@ void TestForm2Print::mx80Pages() {
   for (const QStringList& page : pages) printed += page.mid(1);
   QStringList expected;
   for (const QByteArray& line : list)
-    if (!line.trimmed().isEmpty()) expected << QString::fromLatin1(line);
-  // The Latin-1 line prints as Latin-1, the UTF-8 line as UTF-8.
-  for (QString& line : expected) line = line.replace(QStringLiteral("Caf\u00c3\u00a9"), QStringLiteral("Caf\u00e9"));
+    if (!line.trimmed().isEmpty()) expected << QString::fromUtf8(line);
+  // The UTF-8 line prints as UTF-8; each byte of the Latin-1 line that is
+  // no UTF-8 prints as the replacement character.
+  QVERIFY(expected.contains(QStringLiteral("    Caf\ufffd menu: cr\ufffdme br\ufffdl\ufffde") + QString(59, ' ') +
+                            QStringLiteral("00009               00008  LEN = 1")));
   QCOMPARE(printed.size(), expected.size());
   for (qsizetype k = 0; k < printed.size(); ++k)
     QVERIFY2(SameAsPrinted(printed[k], expected[k]),
