@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTextStream>
 
+#include "EndSignals/EndSignals.h"
 #include "HelpWindow.h"
 #include "StartOptions/StartOptions.h"
 #include "Unit1.h"
@@ -52,7 +53,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(kvfe::PROGRAM_TITLE));
   // The main window creates the viewer and the legend, which exist for the
   // whole run and are only shown and hidden; closing it ends the program.
+  // Watching starts before the temporary listing file exists, so that no
+  // ending signal can leave it behind.
+  KvEndSignals endSignals;
   TForm1 form(kvfe::FileArguments(QApplication::arguments().mid(1)));
+  QObject::connect(&endSignals, &KvEndSignals::Received, &form, [&form](int signal) {
+    form.EndBySignal();
+    KvEndSignals::EndBy(signal);
+  });
   if (qEnvironmentVariableIsSet("WYKVEX16_SELFCHECK")) {
     const int rc = SelfCheck(form);
     form.close();

@@ -59,4 +59,10 @@ QColor ReadableOn(const QColor& Designed, const QColor& Background, double Minim
   return found;
 }
 
+QColor ShownTextColour(const QColor& Designed, const QPalette& Palette, QPalette::ColorRole Text,
+                       QPalette::ColorRole Background) {
+  if (Designed == kPlainTextColour) return Palette.color(QPalette::Active, Text);
+  return ReadableOn(Designed, Palette.color(QPalette::Active, Background));
+}
+
 }  // namespace kvfe

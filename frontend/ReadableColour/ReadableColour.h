@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 namespace kvfe {
 
@@ -21,5 +22,14 @@ double ContrastRatio(const QColor& A, const QColor& B);
 // else the colour nearest to Designed along its way to black (Background
 // light) or to white (Background dark) that reaches it.
 QColor ReadableOn(const QColor& Designed, const QColor& Background, double Minimum = kMinTextContrast);
+
+// The designed colour of plain text (matched lines and their legend row).
+inline const QColor kPlainTextColour{0, 0, 0};
+
+// Contract: the colour text designed in Designed is shown in on Palette:
+// the palette's Text role colour for plain text (kPlainTextColour), else
+// Designed made readable on the palette's Background role colour.
+QColor ShownTextColour(const QColor& Designed, const QPalette& Palette, QPalette::ColorRole Text,
+                       QPalette::ColorRole Background);
 
 }  // namespace kvfe

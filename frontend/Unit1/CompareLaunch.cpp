@@ -97,10 +97,17 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, con
   });
 
   struct Running {  // the guard on Start, View, Exit and closing
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
+    Running(bool& f, QProcess*& p, QProcess* proc) : flag(f), engine(p) {
+      flag = true;
+      engine = proc;
+    }
+    ~Running() {
+      flag = false;
+      engine = nullptr;
+    }
     bool& flag;
-  } running(engineRunning_);
+    QProcess*& engine;
+  } running(engineRunning_, engine_, &proc);
 
   proc.start();
   if (!failed && !ended) wait.exec();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QShortcut>
 #include <QStyle>
 #include <QTemporaryFile>
@@ -162,6 +163,17 @@ void TForm1::FormClose() {
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  tempRemoved_ = true;
+}
+
+// Contract: stops the engine first, so that it cannot create the listing
+// file again after it is removed.
+void TForm1::EndBySignal() {
+  if (engine_ != nullptr) {
+    engine_->kill();
+    engine_->waitForFinished();
+  }
+  if (!tempRemoved_ && !KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
   tempRemoved_ = true;
 }
 

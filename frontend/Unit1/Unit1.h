@@ -15,6 +15,7 @@
 
 class KvCommandBlock;
 class QCheckBox;
+class QProcess;
 class QCloseEvent;
 class QRadioButton;
 class TForm2;
@@ -51,6 +52,10 @@ class TForm1 : public QWidget {
   void ViewResults();
   // True from the start of the engine until it has ended.
   bool EngineRunning() const { return engineRunning_; }
+  // The cleanup before the program ends by a signal: a running engine is
+  // stopped and the temporary listing file removed, unless the last capture
+  // overflowed. The settings are not written. The caller ends the process.
+  void EndBySignal();
 
   // Directory the engine program "kvexeng" is started from; the program's
   // own directory unless changed.
@@ -122,5 +127,6 @@ class TForm1 : public QWidget {
   std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
+  QProcess* engine_ = nullptr;  // the engine while it runs
   bool tempRemoved_ = false;
 };

@@ -13,8 +13,7 @@
 namespace kvexui {
 
 QColor ShownRowColour(const QColor& Designed, const QPalette& Palette) {
-  if (Designed == kMatchedColor) return Palette.color(QPalette::Active, QPalette::Text);
-  return kvfe::ReadableOn(Designed, Palette.color(QPalette::Active, QPalette::Base));
+  return kvfe::ShownTextColour(Designed, Palette, QPalette::Text, QPalette::Base);
 }
 
 QColor ShownHeaderColour(const QPalette& Palette) {
