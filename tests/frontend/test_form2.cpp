@@ -14,7 +14,9 @@
 #include "VLbListBox.h"
 #include "VlbRows.h"
 #include "Vlbshow.h"
+#include "VlbRowDelegate.h"
 #include "test_form2_support.h"
+#include "test_palettes.h"
 
 using kvextest::FixturePath;
 using kvextest::LoadListing;
@@ -88,6 +90,9 @@ class TestForm2 : public QObject {
   void sizeButtons();
   void narrowWindowKeepsListWidth();
   void homeAndEndKeys();
+  void listHasFocusWhenOpened();
+  void rowColoursReadableOnBothSchemes_data();
+  void rowColoursReadableOnBothSchemes();
   void legendShownOnceAndClosedWithViewer();
   void legendUsableWhileViewerIsModal();
   void saveAs_data();
@@ -457,6 +462,69 @@ void TestForm2::narrowWindowKeepsListWidth() {
   QCOMPARE(viewer->frameGeometry().width(), 2 * box->x());
   QCOMPARE(box->width(), 60);
   QCOMPARE(box->height(), 250 - 86 - 41);
+}
+
+// The keys work at once: the list has the focus whenever the viewer opens,
+// also after a save gave it to Return the time before.
+void TestForm2::listHasFocusWhenOpened() {
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
+  auto viewer = MakeViewer(&list);
+  auto* box = Child<TVLbListBox>(viewer.get(), "VLbListbox1");
+  viewer->show();
+  QVERIFY(QTest::qWaitForWindowActive(viewer.get()));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(viewer->SelectedRow(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  QVERIFY(viewer->SelectedRow() > 2);
+  // Opened again after Return had the focus: the list takes it back.
+  Child<QWidget>(viewer.get(), "LsButReturn")->setFocus();
+  viewer->hide();
+  viewer->Prepare(&list, QStringLiteral("10"), QString(), QString());
+  viewer->show();
+  QCOMPARE(viewer->focusWidget(), static_cast<QWidget*>(box));
+}
+
+// On a light and on a dark scheme, matched rows take the scheme's text
+// colour and change rows their colour made readable on the list's base.
+void TestForm2::rowColoursReadableOnBothSchemes_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QColor>("designed");
+  const QColor red(255, 0, 0), blue(0, 0, 255), black(0, 0, 0);
+  for (bool dark : {false, true}) {
+    const char* scheme = dark ? "dark" : "light";
+    QTest::addRow("%s matched", scheme) << dark << QByteArray("    text") << black;
+    QTest::addRow("%s inserted", scheme) << dark << QByteArray("I - text") << blue;
+    QTest::addRow("%s deleted", scheme) << dark << QByteArray("D - text") << red;
+    QTest::addRow("%s old title", scheme) << dark << QByteArray("Old File = b") << red;
+  }
+}
+
+void TestForm2::rowColoursReadableOnBothSchemes() {
+  QFETCH(bool, dark);
+  QFETCH(QByteArray, line);
+  QFETCH(QColor, designed);
+  const QPalette scheme = dark ? kvextest::DarkPalette() : kvextest::LightPalette();
+  kvextest::SchemeGuard guard(scheme);
+  const QList<QByteArray> list{"", line};
+  auto viewer = MakeViewer(&list);
+  viewer->show();
+  QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+  auto* box = Child<TVLbListBox>(viewer.get(), "VLbListbox1");
+  QVERIFY(qobject_cast<kvexui::TVLbRowDelegate*>(box->itemDelegate()) != nullptr);
+  const QColor role = box->model()->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+  QCOMPARE(role, designed);
+  const QColor shown = kvexui::ShownRowColour(role, box->palette());
+  const QColor base = box->palette().color(QPalette::Base);
+  QCOMPARE(base, scheme.color(QPalette::Base));
+  if (designed == QColor(0, 0, 0))
+    QCOMPARE(shown, scheme.color(QPalette::Text));
+  else
+    QVERIFY2(kvextest::ReadableFormOf(shown, designed, base), qPrintable(shown.name()));
+  // The header row's text stands out from the button face it is drawn on.
+  const QColor header = box->model()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color();
+  QVERIFY(kvfe::ContrastRatio(header, scheme.color(QPalette::Button)) >= kvfe::kMinTextContrast);
 }
 
 void TestForm2::homeAndEndKeys() {
