@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "ReadableColour/ReadableColour.h"
 #include "Unit3.h"
 #include "VLbListBox.h"
 #include "VlbIcons.h"
@@ -73,6 +74,32 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     return dialog.selectedFiles().first();
   };
   Clock = [] { return QDateTime::currentDateTime(); };
+  ApplyPanelColours();
+}
+
+// Contract: "New File = " and the new name in the new-file colour, "Old
+// File = " and the old name in the old-file colour, each made readable on
+// the window colour the panel is drawn on.
+void TForm2::ApplyPanelColours() {
+  const struct {
+    QLabel* label;
+    QColor designed;
+  } parts[] = {{ui->LblNewFile, kvexui::kNewFileColor},
+               {ui->NFName, kvexui::kNewFileColor},
+               {ui->LblOldFile, kvexui::kOldFileColor},
+               {ui->OFName, kvexui::kOldFileColor}};
+  for (const auto& part : parts) {
+    part.label->setStyleSheet(QString());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText,
+                     kvfe::ShownTextColour(part.designed, palette(), QPalette::WindowText, QPalette::Window));
+    part.label->setPalette(colours);
+  }
+}
+
+void TForm2::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyPanelColours();
 }
 
 TForm2::~TForm2() = default;

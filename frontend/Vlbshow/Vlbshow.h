@@ -84,10 +84,14 @@ class TForm2 : public QDialog {
   void done(int result) override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The bottom panel's file names in the new-file and old-file colours,
+  // readable on the window's current palette.
+  void ApplyPanelColours();
   bool NavigationOff() const;
   bool Mx80() const;
   void ConfigureSaveDialog(QFileDialog& dialog) const;

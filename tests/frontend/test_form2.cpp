@@ -522,6 +522,16 @@ void TestForm2::rowColoursReadableOnBothSchemes() {
     QCOMPARE(shown, scheme.color(QPalette::Text));
   else
     QVERIFY2(kvextest::ReadableFormOf(shown, designed, base), qPrintable(shown.name()));
+  // The file names of the bottom panel in the new and old colours.
+  const QColor window = viewer->palette().color(QPalette::Window);
+  for (const char* name : {"LblNewFile", "NFName", "LblOldFile", "OFName"}) {
+    auto* label = Child<QLabel>(viewer.get(), name);
+    const QColor colour = label->palette().color(label->foregroundRole());
+    const QColor panelDesigned = QByteArray(name).contains("New") || QByteArray(name).startsWith("NF")
+                                     ? QColor(0, 0, 255)
+                                     : QColor(255, 0, 0);
+    QVERIFY2(kvextest::ReadableFormOf(colour, panelDesigned, window), name);
+  }
   // The header row's text stands out from the button face it is drawn on.
   const QColor header = box->model()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color();
   QVERIFY(kvfe::ContrastRatio(header, scheme.color(QPalette::Button)) >= kvfe::kMinTextContrast);
