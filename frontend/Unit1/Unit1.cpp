@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include "FileNames/AbsoluteName.h"
+#include "ReadableColour/ReadableColour.h"
 #include "Help/HelpWindow.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
@@ -26,6 +27,8 @@ constexpr int DESIGN_TOP = 157;
 // Client size of the main window, which cannot be resized.
 constexpr int CLIENT_WIDTH = 484;
 constexpr int CLIENT_HEIGHT = 336;
+// The window's designed text colour (labels, boxes and buttons).
+const QColor DESIGN_TEXT_COLOUR(0, 0, 255);
 // The temporary directory when the environment names none.
 constexpr const char* DEFAULT_TEMP_DIR = "/tmp";
 }  // namespace
@@ -76,6 +79,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   ui->FsDirectoryListBox1->SetDirectory(QDir::currentPath());
   ui->FsFileName->setText(QStringLiteral("*"));
 
+  ApplyTextColours();
   FormCreate(Args);
 
   Form2 = new TForm2(this);
@@ -175,6 +179,31 @@ void TForm1::EndBySignal() {
   }
   if (!tempRemoved_ && !KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
   tempRemoved_ = true;
+}
+
+// Contract: the designed blue of labels, box texts and button captions, made
+// readable on the window, base and button colours of the current scheme;
+// the palette is set only when a colour changes, so the change it causes
+// ends here.
+void TForm1::ApplyTextColours() {
+  QPalette colours = palette();
+  bool changed = false;
+  const std::pair<QPalette::ColorRole, QPalette::ColorRole> roles[] = {
+      {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base}, {QPalette::ButtonText, QPalette::Button}};
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const auto& [text, background] : roles) {
+      const QColor shown = ReadableOn(DESIGN_TEXT_COLOUR, colours.color(group, background));
+      if (colours.color(group, text) == shown) continue;
+      colours.setColor(group, text, shown);
+      changed = true;
+    }
+  }
+  if (changed) setPalette(colours);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyTextColours();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -72,6 +72,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private slots:
   void MnButExitClick();
@@ -98,6 +99,7 @@ class TForm1 : public QWidget {
 
  private:
   void FormCreate(const QStringList& Args);
+  void ApplyTextColours();
   void FormClose();
   void ShowMessage(const QString& Text);
   void CreateTempListingFile();

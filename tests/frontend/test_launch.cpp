@@ -210,7 +210,10 @@ class TestLaunch : public QObject {
   // against the working directory before they are checked, passed, kept in
   // the history and saved; a start from another directory finds them again.
   void relativeNamesKeptAbsolute() {
-    const QString cwd = QDir::currentPath();
+    struct BackToStart {  // the working directory is the process's: put it back on every path
+      QString dir = QDir::currentPath();
+      ~BackToStart() { QDir::setCurrent(dir); }
+    } backToStart;
     QVERIFY(QDir::setCurrent(data_.path()));
     {
       TForm1 f({"new.txt", "./sub/../old.txt"});
@@ -238,7 +241,6 @@ class TestLaunch : public QObject {
       QCOMPARE(kit::Items(&f, "MnCbNewFileNm"), QStringList{new_});
       QVERIFY(QFileInfo(kit::Items(&f, "MnCbOldFileNm").value(0)).isFile());
     }
-    QVERIFY(QDir::setCurrent(cwd));
   }
 
   void historyGrowsAtTheTop() {
