@@ -61,7 +61,8 @@ QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i);
 // bytes; for an index outside the list, the error text.
 QString RowText(const QList<QByteArray>* list, qint64 i);
 
-// The text colour of row i, decided on the raw listing line.
+// The designed text colour of row i, decided on the raw listing line; the
+// list draws it made readable on its colour scheme (VlbRowDelegate.h).
 QColor RowColor(const QList<QByteArray>* list, qint64 i);
 
 // The error text shown for a row index outside the list.

@@ -47,7 +47,8 @@ class TForm2 : public QDialog {
   void SetMainWindowState(std::function<QString()> listTypeText,
                           std::function<bool()> mx80Checked);
 
-  // Row text and text colour of row i, as the list shows them.
+  // Row text of row i as the list shows it, and the row's designed text
+  // colour (drawn made readable on the list's colour scheme).
   QString VLbListbox1GetItem(qint64 i) const;
   QColor VLbListbox1GetItemColor(qint64 i) const;
 
