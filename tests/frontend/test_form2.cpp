@@ -477,6 +477,10 @@ void TestForm2::listHasFocusWhenOpened() {
   QCOMPARE(viewer->SelectedRow(), 1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
   QVERIFY(viewer->SelectedRow() > 2);
+  // The accelerators work from the list too: Alt+B is "To&Bottom ", whose
+  // press shows before it clicks.
+  QTest::keyClick(viewer->windowHandle(), Qt::Key_B, Qt::AltModifier);
+  QTRY_COMPARE(viewer->SelectedRow(), int(list.size()) - 1);
   // Opened again after Return had the focus: the list takes it back.
   Child<QWidget>(viewer.get(), "LsButReturn")->setFocus();
   viewer->hide();
