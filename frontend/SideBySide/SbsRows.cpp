@@ -1,0 +1,515 @@
+// Reading the pairs file into side-by-side rows.
+#include "SbsRows.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace kvsbs {
+
+namespace {
+
+// Bytes read per chunk; each chunk is parsed on its own thread and its texts
+// become one arena block, so offsets within a block fit 32 bits.
+constexpr qint64 kChunkBytes = 1 << 20;
+// Most chunks parsed at once: bounds the memory held by a batch in flight.
+constexpr unsigned kMaxThreads = 8;
+// The row of every kLineStride-th line is kept for going to a line.
+constexpr qint64 kLineStride = 256;
+// The longest text one cell can hold (the engine cuts lines at 1024
+// characters, at most 4 bytes each).
+constexpr qsizetype kMaxCellBytes = 0xFFFF;
+
+// One side of a parsed record before it becomes part of a row.
+struct SideRec {
+  qint64 line = 0;
+  qint64 partner = 0;
+  std::uint32_t block = 0;  // arena block, filled in when the chunk is merged
+  std::uint32_t offset = 0;
+  std::uint16_t length = 0;
+  LineKind kind = LineKind::None;
+  std::uint8_t flags = 0;
+};
+
+struct Record {
+  SideRec side[2];  // indexed by Side
+  qint64 at = 0;    // the record's line within its chunk
+};
+
+struct ChunkOut {
+  std::unique_ptr<std::string> arena = std::make_unique<std::string>();
+  std::vector<Record> records;
+  std::optional<Header> header;
+  qint64 headerLine = -1;  // local line of the header record
+  std::optional<Totals> totals;
+  qint64 totalsLine = -1;
+  qint64 lines = 0;
+  qint64 firstRecordLine = -1;
+  qint64 lastRecordLine = -1;
+  QString error;
+  qint64 errorLine = -1;
+};
+
+struct KindInfo {
+  const char* name;
+  LineKind newKind;
+  LineKind oldKind;
+};
+constexpr KindInfo kKinds[] = {
+    {"match", LineKind::Match, LineKind::Match},
+    {"reformat", LineKind::Reformat, LineKind::Reformat},
+    {"insert", LineKind::Insert, LineKind::None},
+    {"delete", LineKind::None, LineKind::Delete},
+    {"moved-insert", LineKind::MovedInsert, LineKind::None},
+    {"moved-delete", LineKind::None, LineKind::MovedDelete},
+    {"ignored-new", LineKind::IgnoredNew, LineKind::None},
+    {"ignored-old", LineKind::None, LineKind::IgnoredOld},
+};
+
+std::optional<LineEnd> EndOf(const QJsonValue& v) {
+  const QString s = v.toString();
+  if (s == QLatin1String("lf")) return LineEnd::Lf;
+  if (s == QLatin1String("crlf")) return LineEnd::CrLf;
+  if (s == QLatin1String("cr")) return LineEnd::Cr;
+  if (s == QLatin1String("none")) return LineEnd::None;
+  return std::nullopt;
+}
+
+FileInfo FileOf(const QJsonObject& o) {
+  return {o.value(QLatin1String("name")).toString(), o.value(QLatin1String("size")).toInteger(),
+          o.value(QLatin1String("mtime")).toString()};
+}
+
+// Contract: the header record's fields; false when it does not name format
+// "kvex-pairs" version 1.
+bool ParseHeader(const QJsonObject& o, Header& h, QString& error) {
+  if (o.value(QLatin1String("format")).toString() != QLatin1String("kvex-pairs") ||
+      o.value(QLatin1String("version")).toInteger() != 1) {
+    error = QStringLiteral("not a kvex-pairs version 1 file");
+    return false;
+  }
+  h.newFile = FileOf(o.value(QLatin1String("new")).toObject());
+  h.oldFile = FileOf(o.value(QLatin1String("old")).toObject());
+  const QJsonObject opts = o.value(QLatin1String("options")).toObject();
+  h.listing = opts.value(QLatin1String("listing")).toString();
+  for (const QJsonValue& k : opts.value(QLatin1String("keywords")).toArray()) h.keywords << k.toString();
+  h.xtab = int(opts.value(QLatin1String("xtab")).toInteger(0));
+  return true;
+}
+
+Totals ParseTotals(const QJsonObject& o) {
+  Totals t;
+  t.present = true;
+  auto n = [&o](const char* key) { return o.value(QLatin1String(key)).toInteger(); };
+  t.newLines = n("new_lines");
+  t.oldLines = n("old_lines");
+  t.matched = n("matched");
+  t.reformatted = n("reformatted");
+  t.inserted = n("inserted");
+  t.deleted = n("deleted");
+  t.moved = n("moved");
+  t.dpNew = n("dp_new");
+  t.dpOld = n("dp_old");
+  t.pairChanges = n("pair_changes");
+  t.endMessage = o.value(QLatin1String("end_message")).toString();
+  t.returnCode = int(n("return_code"));
+  return t;
+}
+
+// Contract: fills one side of a row record from its keys (prefix "new_" or
+// "old_"); the text's bytes go into the arena. False with a message when the
+// side's keys contradict its kind.
+bool ParseSide(const QJsonObject& o, const char* numberKey, const QString& prefix, LineKind kind,
+               std::string& arena, SideRec& out, QString& error) {
+  const QJsonValue number = o.value(QLatin1String(numberKey));
+  out.kind = kind;
+  if (kind == LineKind::None) {
+    if (!number.isNull() && !number.isUndefined()) {
+      error = QStringLiteral("\"%1\" given for a side that has no line").arg(QLatin1String(numberKey));
+      return false;
+    }
+    return true;
+  }
+  if (!number.isDouble() || number.toInteger(0) < 1) {
+    error = QStringLiteral("\"%1\" is not a line number").arg(QLatin1String(numberKey));
+    return false;
+  }
+  out.line = number.toInteger();
+  const QString text = o.value(prefix + QStringLiteral("text")).toString();
+  const bool raw = o.value(prefix + QStringLiteral("raw")).toBool(false);
+  QByteArray bytes;
+  if (raw) {
+    // One code point per byte: the exact bytes of the line.
+    bytes.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text.at(i).unicode();
+      if (c > 0xFF) {
+        error = QStringLiteral("raw text holds a character above U+00FF");
+        return false;
+      }
+      bytes[i] = char(c);
+    }
+    out.flags |= CELL_RAW;
+  } else {
+    bytes = text.toUtf8();
+  }
+  if (bytes.size() > kMaxCellBytes) {
+    error = QStringLiteral("a line text longer than %1 bytes").arg(kMaxCellBytes);
+    return false;
+  }
+  const std::optional<LineEnd> end = EndOf(o.value(prefix + QStringLiteral("eol")));
+  if (!end) {
+    error = QStringLiteral("\"%1eol\" is not lf, crlf, cr or none").arg(prefix);
+    return false;
+  }
+  out.flags |= std::uint8_t(int(*end) << CELL_EOL_SHIFT);
+  if (o.value(prefix + QStringLiteral("cut")).toBool(false)) out.flags |= CELL_CUT;
+  out.offset = std::uint32_t(arena.size());
+  out.length = std::uint16_t(bytes.size());
+  arena.append(bytes.constData(), std::size_t(bytes.size()));
+  if (kind == LineKind::MovedInsert || kind == LineKind::MovedDelete) {
+    const QJsonValue partner = o.value(QLatin1String("partner"));
+    if (!partner.isDouble() || partner.toInteger(0) < 1) {
+      error = QStringLiteral("a moved line without its partner's line number");
+      return false;
+    }
+    out.partner = partner.toInteger();
+  }
+  return true;
+}
+
+// Contract: parses every line of one chunk; stops at the first bad record.
+void ParseChunk(const QByteArray& chunk, ChunkOut& out) {
+  out.arena->reserve(std::size_t(chunk.size() / 2));
+  qsizetype at = 0;
+  while (at < chunk.size()) {
+    qsizetype end = chunk.indexOf('\n', at);
+    if (end < 0) end = chunk.size();
+    const qint64 line = out.lines++;
+    const QByteArrayView text(chunk.constData() + at, end - at);
+    at = end + 1;
+    if (text.trimmed().isEmpty()) continue;
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &perr);
+    if (!doc.isObject()) {
+      out.error = perr.error != QJsonParseError::NoError ? perr.errorString()
+                                                         : QStringLiteral("not a JSON object");
+      out.errorLine = line;
+      return;
+    }
+    if (out.firstRecordLine < 0) out.firstRecordLine = line;
+    out.lastRecordLine = line;
+    const QJsonObject o = doc.object();
+    const QString type = o.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("row")) {
+      const QString kind = o.value(QLatin1String("kind")).toString();
+      const KindInfo* info = nullptr;
+      for (const KindInfo& k : kKinds)
+        if (kind == QLatin1String(k.name)) info = &k;
+      if (info == nullptr) {
+        out.error = QStringLiteral("unknown row kind \"%1\"").arg(kind);
+        out.errorLine = line;
+        return;
+      }
+      Record r;
+      r.at = line;
+      if (!ParseSide(o, "new", QStringLiteral("new_"), info->newKind, *out.arena,
+                     r.side[int(Side::New)], out.error) ||
+          !ParseSide(o, "old", QStringLiteral("old_"), info->oldKind, *out.arena,
+                     r.side[int(Side::Old)], out.error)) {
+        out.errorLine = line;
+        return;
+      }
+      out.records.push_back(r);
+    } else if (type == QLatin1String("header")) {
+      Header h;
+      if (out.header || !ParseHeader(o, h, out.error)) {
+        if (out.error.isEmpty()) out.error = QStringLiteral("a second header record");
+        out.errorLine = line;
+        return;
+      }
+      out.header = h;
+      out.headerLine = line;
+    } else if (type == QLatin1String("totals")) {
+      out.totals = ParseTotals(o);
+      out.totalsLine = line;
+    }
+    // Records of other types are left for later versions' readers.
+  }
+}
+
+}  // namespace
+
+bool IsChangeKind(LineKind k) {
+  switch (k) {
+    case LineKind::Reformat:
+    case LineKind::Insert:
+    case LineKind::Delete:
+    case LineKind::MovedInsert:
+    case LineKind::MovedDelete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Lays records out as rows. Inserted and deleted lines that stand next to
+// each other face each other, the k-th inserted line of a run opposite its
+// k-th deleted line; so do adjacent don't-process lines of the two files.
+// Every other record is a row of its own.
+class RowBuilder {
+ public:
+  explicit RowBuilder(Rows& rows) : rows_(rows) {}
+
+  // Contract: adds one record; false with a message when a line number does
+  // not continue its file's numbering.
+  bool Push(Record r, QString& error) {
+    for (int s = 0; s < 2; ++s) {
+      SideRec& c = r.side[s];
+      if (c.kind == LineKind::None) continue;
+      if (c.line != rows_.lineCount_[s] + 1) {
+        error = QStringLiteral("%1 line %2 follows line %3")
+                    .arg(s == int(Side::New) ? QStringLiteral("new") : QStringLiteral("old"))
+                    .arg(c.line)
+                    .arg(rows_.lineCount_[s]);
+        return false;
+      }
+      rows_.lineCount_[s] = c.line;
+      if (prevCut_[s]) c.flags |= CELL_CONTINUED;
+      prevCut_[s] = (c.flags & CELL_CUT) != 0;
+    }
+    const int group = GroupOf(r);
+    if (group == 0) {
+      Flush();
+      Emit(r.side[0], r.side[1]);
+      return true;
+    }
+    if (group != pendingGroup_) Flush();
+    pendingGroup_ = group;
+    for (int s = 0; s < 2; ++s)
+      if (r.side[s].kind != LineKind::None) pending_[s].push_back(r.side[s]);
+    return true;
+  }
+
+  void SetHeader(const Header& h) { rows_.header_ = h; }
+  void SetTotals(const Totals& t) { rows_.totals_ = t; }
+  // Contract: keeps a chunk's texts; returns its block number.
+  std::uint32_t AddArena(std::unique_ptr<std::string> arena) {
+    arena->shrink_to_fit();
+    rows_.arenas_.push_back(std::move(arena));
+    return std::uint32_t(rows_.arenas_.size() - 1);
+  }
+
+  void Finish() {
+    Flush();
+    rows_.rows_.shrink_to_fit();
+  }
+
+ private:
+  // 1: inserted/deleted lines, 2: don't-process lines, 0: a row of its own.
+  static int GroupOf(const Record& r) {
+    const LineKind k = r.side[0].kind != LineKind::None ? r.side[0].kind : r.side[1].kind;
+    if (r.side[0].kind != LineKind::None && r.side[1].kind != LineKind::None) return 0;
+    if (k == LineKind::Insert || k == LineKind::Delete) return 1;
+    if (k == LineKind::IgnoredNew || k == LineKind::IgnoredOld) return 2;
+    return 0;
+  }
+
+  void Flush() {
+    const std::size_t n = std::max(pending_[0].size(), pending_[1].size());
+    for (std::size_t i = 0; i < n; ++i) {
+      SideRec none;
+      SideRec& o = i < pending_[0].size() ? pending_[0][i] : none;
+      SideRec& w = i < pending_[1].size() ? pending_[1][i] : none;
+      if (pendingGroup_ == 1 && o.kind != LineKind::None && w.kind != LineKind::None) {
+        o.flags |= CELL_PAIRED;
+        w.flags |= CELL_PAIRED;
+      }
+      Emit(o, w);
+    }
+    pending_[0].clear();
+    pending_[1].clear();
+    pendingGroup_ = 0;
+  }
+
+  void Emit(const SideRec& o, const SideRec& w) {
+    const qint64 row = qint64(rows_.rows_.size());
+    Rows::Packed p{};
+    const SideRec* sides[2] = {&o, &w};
+    bool change = false;
+    for (int s = 0; s < 2; ++s) {
+      const SideRec& c = *sides[s];
+      p.line[s] = c.line;
+      p.block[s] = c.block;
+      p.offset[s] = c.offset;
+      p.length[s] = c.length;
+      p.kind[s] = c.kind;
+      p.flags[s] = c.flags;
+      change = change || IsChangeKind(c.kind);
+      if (c.kind == LineKind::None) continue;
+      if ((c.line - 1) % kLineStride == 0) rows_.lineRows_[s].push_back(row);
+      if (c.partner > 0) rows_.partners_[s].emplace_back(row, c.partner);
+    }
+    if (change && !prevChange_) rows_.changeStarts_.push_back(row);
+    prevChange_ = change;
+    rows_.rows_.push_back(p);
+  }
+
+  Rows& rows_;
+  std::vector<SideRec> pending_[2];
+  int pendingGroup_ = 0;
+  bool prevCut_[2] = {false, false};
+  bool prevChange_ = false;
+};
+
+Cell Rows::At(qint64 r, Side s) const {
+  const Packed& p = rows_[std::size_t(r)];
+  const int i = int(s);
+  Cell c;
+  c.kind = p.kind[i];
+  c.line = p.line[i];
+  c.flags = p.flags[i];
+  if (c.kind != LineKind::None)
+    c.bytes = QByteArrayView(arenas_[p.block[i]]->data() + p.offset[i], p.length[i]);
+  return c;
+}
+
+bool Rows::IsChange(qint64 r) const {
+  const Packed& p = rows_[std::size_t(r)];
+  return IsChangeKind(p.kind[0]) || IsChangeKind(p.kind[1]);
+}
+
+qint64 Rows::RowOfLine(Side s, qint64 n) const {
+  const int i = int(s);
+  if (n < 1 || n > lineCount_[i]) return -1;
+  qint64 r = lineRows_[i][std::size_t((n - 1) / kLineStride)];
+  while (rows_[std::size_t(r)].line[i] != n) ++r;
+  return r;
+}
+
+qint64 Rows::PartnerRow(qint64 r, Side s) const {
+  const auto& list = partners_[int(s)];
+  const auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(r, qint64(0)));
+  if (it == list.end() || it->first != r) return -1;
+  return RowOfLine(s == Side::New ? Side::Old : Side::New, it->second);
+}
+
+std::size_t Rows::MemoryBytes() const {
+  std::size_t n = rows_.capacity() * sizeof(Packed) + changeStarts_.capacity() * sizeof(qint64);
+  for (const auto& a : arenas_) n += a->capacity();
+  for (int s = 0; s < 2; ++s)
+    n += partners_[s].capacity() * sizeof(partners_[s][0]) + lineRows_[s].capacity() * sizeof(qint64);
+  return n;
+}
+
+namespace {
+
+// Contract: the next chunk of whole lines (the last one may lack its line
+// end); false at the end of the device.
+bool NextChunk(QIODevice& dev, QByteArray& carry, QByteArray& chunk) {
+  while (true) {
+    const qsizetype cut = carry.lastIndexOf('\n');
+    if (cut >= 0 && (carry.size() >= kChunkBytes || dev.atEnd())) {
+      chunk = carry.left(cut + 1);
+      carry.remove(0, cut + 1);
+      return true;
+    }
+    const QByteArray more = dev.read(kChunkBytes);
+    if (more.isEmpty()) {
+      if (carry.isEmpty()) return false;
+      chunk.swap(carry);
+      carry.clear();
+      return true;
+    }
+    carry += more;
+  }
+}
+
+std::unique_ptr<Rows> LoadFrom(QIODevice& dev, QString* error) {
+  auto rows = std::make_unique<Rows>();
+  RowBuilder builder(*rows);
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  QByteArray carry;
+  qint64 lineBase = 0;
+  bool headerSeen = false, totalsSeen = false, anyRecord = false;
+  auto fail = [error](qint64 line, const QString& what) {
+    if (error != nullptr) *error = QStringLiteral("pairs line %1: %2").arg(line + 1).arg(what);
+    return nullptr;
+  };
+  bool more = true;
+  while (more) {
+    std::vector<QByteArray> chunks;
+    QByteArray chunk;
+    while (chunks.size() < threads && (more = NextChunk(dev, carry, chunk))) chunks.push_back(chunk);
+    std::vector<ChunkOut> outs(chunks.size());
+    {
+      std::vector<std::thread> pool;
+      for (std::size_t i = 1; i < chunks.size(); ++i)
+        pool.emplace_back(ParseChunk, std::cref(chunks[i]), std::ref(outs[i]));
+      if (!chunks.empty()) ParseChunk(chunks[0], outs[0]);
+      for (std::thread& t : pool) t.join();
+    }
+    chunks.clear();
+    for (ChunkOut& out : outs) {
+      // A record that does not parse is reported before what its absence implies.
+      if (!out.error.isEmpty() && out.errorLine <= out.firstRecordLine)
+        return fail(lineBase + out.errorLine, out.error);
+      if (out.firstRecordLine >= 0) {
+        if (totalsSeen) return fail(lineBase + out.firstRecordLine, QStringLiteral("a record after the totals"));
+        if (!anyRecord && out.headerLine != out.firstRecordLine)
+          return fail(lineBase + out.firstRecordLine, QStringLiteral("the first record is not the header"));
+        anyRecord = true;
+      }
+      if (!out.error.isEmpty()) return fail(lineBase + out.errorLine, out.error);
+      if (out.header) {
+        if (headerSeen) return fail(lineBase + out.headerLine, QStringLiteral("a second header record"));
+        headerSeen = true;
+        builder.SetHeader(*out.header);
+      }
+      if (out.totals) {
+        if (out.totalsLine != out.lastRecordLine)
+          return fail(lineBase + out.totalsLine, QStringLiteral("a record after the totals"));
+        totalsSeen = true;
+        builder.SetTotals(*out.totals);
+      }
+      const std::uint32_t block = builder.AddArena(std::move(out.arena));
+      QString why;
+      for (Record& r : out.records) {
+        r.side[0].block = r.side[1].block = block;
+        if (!builder.Push(r, why)) return fail(lineBase + r.at, why);
+      }
+      lineBase += out.lines;
+    }
+  }
+  if (!headerSeen) return fail(0, QStringLiteral("no header record"));
+  if (!totalsSeen) return fail(lineBase, QStringLiteral("no totals record (the file ends early)"));
+  builder.Finish();
+  return rows;
+}
+
+}  // namespace
+
+std::unique_ptr<Rows> LoadRows(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error != nullptr) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return nullptr;
+  }
+  return LoadFrom(file, error);
+}
+
+std::unique_ptr<Rows> LoadRowsFromBytes(const QByteArray& data, QString* error) {
+  QByteArray copy = data;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  return LoadFrom(buffer, error);
+}
+
+}  // namespace kvsbs
