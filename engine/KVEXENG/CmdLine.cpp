@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kvexeng.h"
 
@@ -13,7 +14,8 @@ namespace {
 
 enum OptId : std::int16_t {
   OTEQ = 1, DELTA, OVSUM, CHNG, LONGL, NOLST, REVDEL, CNTL, IEOF, XDPL, ROVR, ICAS, SUBC,
-  MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL
+  MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL,
+  PAIRS
 };
 
 struct OptTbl {
@@ -23,7 +25,7 @@ struct OptTbl {
 };
 
 // Searched in this order; the first keyword the text begins with wins.
-constexpr std::array<OptTbl, 28> Options{{
+constexpr std::array<OptTbl, 29> Options{{
     {"ot=", 3, OTEQ},   {"delta", 5, DELTA}, {"ovsum", 5, OVSUM}, {"chng", 4, CHNG},
     {"long", 4, LONGL}, {"nolst", 5, NOLST}, {"cntl", 4, CNTL},   {"revdel", 6, REVDEL},
     {"ieof", 4, IEOF},  {"xdpl", 4, XDPL},   {"rovr", 4, ROVR},   {"icas", 4, ICAS},
@@ -31,6 +33,7 @@ constexpr std::array<OptTbl, 28> Options{{
     {"dvfc", 4, DVFC},  {"dcpp", 4, DCPP},   {"dblk", 4, DBLK},   {"dsem", 4, DSEM},
     {"drem", 4, DREM},  {"dpds", 4, DPDS},   {"noss", 4, NOSS},   {"lorl", 4, LORL},
     {"ddlc", 4, DPDL},  {"xtab=", 5, XTAB},  {"apnd", 4, APND},   {"fmvl", 4, FMVL},
+    {"pairs=", 6, PAIRS},
 }};
 
 constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
@@ -100,6 +103,12 @@ void SetFlag(MS& M, bool MS::*flag, const char* lit) {
 
 }  // namespace
 
+std::vector<std::string> OptionKeywords() {
+  std::vector<std::string> out;
+  for (const OptTbl& o : Options) out.emplace_back(o.OptName, static_cast<std::size_t>(o.OptLen));
+  return out;
+}
+
 // Parses CmdLine into the new and old file names, the listing file name and
 // the option fields of the run state. Never fails: unknown words are skipped.
 void CmdLnBkDown(Run& R, const std::string& CmdLine) {
@@ -134,6 +143,7 @@ void CmdLnBkDown(Run& R, const std::string& CmdLine) {
     pos += static_cast<std::size_t>(hit->OptLen);
     switch (hit->OptCaseVal) {
       case OTEQ: M.OutFName = TakeName(s, pos); break;
+      case PAIRS: M.PairsFName = TakeName(s, pos); break;
       case DELTA: SetListType(M, &MS::DeltaL); SetSumType(M, "Delta"); break;
       case OVSUM: SetListType(M, &MS::OvSumL); SetSumType(M, "Ovsum"); break;
       case CHNG: SetListType(M, &MS::ChngL); SetSumType(M, "Chng "); break;

@@ -3,6 +3,7 @@
 // returns the run's code.
 #include <string>
 
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -56,7 +57,8 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   }
   SetCmdText(R, UNEXPECTEDMSG);
   CmdLnBkDown(R, R.TCmpLine);
-  Inita(R);
+  if (RowsPrepare(R)) Inita(R);
+  if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {
     ProcSeq(R);
     R.NFB.FHdl.Close();

@@ -80,27 +80,40 @@ void Consume(FileBk* F) {
   --F->FRdSz;
 }
 
+// The file offset of the next byte to consume (a refill keeps it).
+inline std::int64_t NextOfs(const FileBk* F) { return F->FilePos - F->FRdSz; }
+
 // After a carriage return: a line feed that follows it, also at the start of
-// the next block, belongs to the same line end.
-void SkipLfAfterCr(FileBk* F) {
-  if (Refill(F) && F->Buf1[F->CurOfs] == static_cast<unsigned char>(LFCHAR)) Consume(F);
+// the next block, belongs to the same line end. Returns the line end's kind.
+std::uint8_t SkipLfAfterCr(FileBk* F) {
+  if (Refill(F) && F->Buf1[F->CurOfs] == static_cast<unsigned char>(LFCHAR)) {
+    Consume(F);
+    return LNEND_CRLF;
+  }
+  return LNEND_CR;
 }
 
 // After a line cut at 1024 characters: a line end that follows at once
-// belongs to the cut line. True when one was taken.
-bool TakeLineEndAfterFullLine(FileBk* F) {
-  if (!Refill(F)) return false;
+// belongs to the cut line. Returns the kind of the line end taken, else
+// LNEND_CUT when the physical line goes on in the next line, or LNEND_NONE
+// when the input ends here (no byte, or an end-of-file character that ends it).
+std::uint8_t TakeLineEndAfterFullLine(const MS& M, FileBk* F) {
+  if (!Refill(F)) return LNEND_NONE;
   const unsigned char ch = F->Buf1[F->CurOfs];
   if (ch == static_cast<unsigned char>(LFCHAR)) {
     Consume(F);
-    return true;
+    return LNEND_LF;
   }
   if (ch == static_cast<unsigned char>(CRCHAR)) {
     Consume(F);
-    SkipLfAfterCr(F);
-    return true;
+    return SkipLfAfterCr(F);
   }
-  return false;
+  if (ch == static_cast<unsigned char>(EOFCHAR)) {
+    // The next call looks at the byte after it the same way.
+    KeepNextInBuffer(F);
+    if (F->FRdSz == 1 || !M.RdPEof) return LNEND_NONE;
+  }
+  return LNEND_CUT;
 }
 
 // Copies n bytes for a line, reading and writing nothing outside the two
@@ -179,6 +192,9 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
   int len = 0;
   bool lineEnd = false;  // the line ended at a CR or LF
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
+  const std::int64_t start = NextOfs(F);
+  std::int64_t textEnd = start;  // where the line's bytes end, before its line end
+  std::uint8_t ended = LNEND_NONE;
   // Most lines end in the buffer at a LF, CR LF or lone CR (its next byte
   // in the buffer too) before the cut and before any byte that needs a rule
   // of its own: such a line is taken in one step. Any other line goes
@@ -190,6 +206,10 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
     if (took > 0) {
       CopyLine(out, p, e);
       len = static_cast<int>(e);
+      textEnd = start + static_cast<std::int64_t>(e);
+      ended = p[e] == static_cast<unsigned char>(LFCHAR) ? LNEND_LF
+              : took - e == 2                            ? LNEND_CRLF
+                                                         : LNEND_CR;
       F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
       F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
       lineEnd = true;
@@ -198,6 +218,7 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
   for (; !lineEnd;) {
     if (!Refill(F)) {
       if (len == 0) F->EndF = true;
+      textEnd = NextOfs(F);
       break;
     }
     // Ordinary characters are taken a run at a time, up to the next byte
@@ -261,7 +282,9 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
         F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + run);
         F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - run);
         if (len >= MAXLINE) {
-          lineEnd = TakeLineEndAfterFullLine(F);
+          textEnd = NextOfs(F);
+          ended = TakeLineEndAfterFullLine(M, F);
+          lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
           break;
         }
         continue;
@@ -271,11 +294,13 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
     if (ch == static_cast<unsigned char>(EOFCHAR)) {
       KeepNextInBuffer(F);
       if (F->FRdSz == 1) {  // the last byte of the file: the input ends here
+        textEnd = NextOfs(F);
         Consume(F);
         if (len == 0) F->EndF = true;
         break;
       }
       if (!M.RdPEof) {  // an early end: left in place so the next call ends the file
+        textEnd = NextOfs(F);
         if (len == 0) {
           F->EarlyEof = true;
           F->EndF = true;
@@ -284,19 +309,24 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
       }
       F->EarlyEof = true;  // "ieof": kept as an ordinary character
     }
+    if (ch == static_cast<unsigned char>(CRCHAR) || ch == static_cast<unsigned char>(LFCHAR))
+      textEnd = NextOfs(F);
     Consume(F);
     if (ch == static_cast<unsigned char>(CRCHAR)) {
-      SkipLfAfterCr(F);
+      ended = SkipLfAfterCr(F);
       lineEnd = true;
       break;
     }
     if (ch == static_cast<unsigned char>(LFCHAR)) {
+      ended = LNEND_LF;
       lineEnd = true;
       break;
     }
     out[len++] = static_cast<char>(ch);
     if (len >= MAXLINE) {
-      lineEnd = TakeLineEndAfterFullLine(F);
+      textEnd = NextOfs(F);
+      ended = TakeLineEndAfterFullLine(M, F);
+      lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
       break;
     }
     if (ch == static_cast<unsigned char>(TABCHAR) && M.XTabChar && M.XTabVal > 0) {
@@ -306,7 +336,9 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
       std::fill(out + p, out + end, BLKCHAR);
       len = end;
       if (len >= MAXLINE) {
-        lineEnd = TakeLineEndAfterFullLine(F);
+        textEnd = NextOfs(F);
+        ended = TakeLineEndAfterFullLine(M, F);
+        lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
         break;
       }
     }
@@ -317,6 +349,9 @@ void MReadInto(const MS& M, FileBk* FBk, char* out) {
   }
   F->MaxLnLen = std::max<std::int16_t>(F->MaxLnLen, static_cast<std::int16_t>(len));
   F->MRdLnLen = static_cast<std::int16_t>(len);
+  F->LnOfs = start;
+  F->LnBytes = static_cast<std::int16_t>(textEnd - start);
+  F->LnEnd = ended;
   if (!F->EndF) ++F->MRdRecNum;
 }
 

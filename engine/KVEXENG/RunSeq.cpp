@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -120,6 +121,9 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
+  w->FileOfs = F.LnOfs;
+  w->FileLen = F.LnBytes;
+  w->LnEnd = F.LnEnd;
   // A line known to be compared is prepared while it is still in the cache.
   if (F.LinesPrepared) PrepLine(R, F, w);
   return text;
@@ -210,7 +214,7 @@ bool SkimPass(Run& R) {
 // sets RetCode and writes the error lines on failure.
 void Inita(Run& R) {
   MS& M = R.M;
-  if (!M.NoListL) {
+  if (!M.NoListL && !M.NoListFile) {
     if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
     // The listing must never replace or extend an input file.
     if (SameFile(M.OutFName, R.NFB.FName) || SameFile(M.OutFName, R.OFB.FName)) {
@@ -276,7 +280,8 @@ void ProcSeq(Run& R) {
     try {
       // Until the first difference a section is first read without keeping
       // its lines; only a section that differs is read again in full.
-      if (!SkimAllowed(M) || !SkimPass(R)) {
+      // Rows are made of every section's records.
+      if (!SkimAllowed(M) || R.Rows || !SkimPass(R)) {
         if (R.NFB.RdErr == 0 && R.OFB.RdErr == 0) {
           FreeIoAreas(R);
           ReadPass(R);
@@ -291,6 +296,7 @@ void ProcSeq(Run& R) {
         FindMch(&R.M, &R.NFB, &R.OFB);
       }
       if (!M.NoListL) ListGen(R);
+      RowsSection(R);
     } catch (const std::bad_alloc&) {
       FreeIoAreas(R);
       AllocFailed(R);
@@ -379,6 +385,7 @@ void EndProc(Run& R) {
   M.BlkLn.shrink_to_fit();
   M.DpLnSv.clear();
   M.DpLnSv.shrink_to_fit();
+  RowsEnd(R, M.RetCode == CMPOK ? msg.substr(MSGHEADLEN) : std::string());
   if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
 }
 

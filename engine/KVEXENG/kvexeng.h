@@ -49,6 +49,10 @@ inline constexpr std::uint16_t ERR_F_ALLOC = 32;
 inline constexpr std::uint16_t ERR_BLOCK = 40;        // "adr=" names no usable command block
 inline constexpr std::uint16_t ERR_EMPTY_CMDLN = 99;  // empty command line
 
+// How the reader ended a delivered line: its line end, none (the file's
+// last line), or cut at MAXLINE characters with the physical line going on.
+enum : std::uint8_t { LNEND_NONE = 0, LNEND_LF, LNEND_CRLF, LNEND_CR, LNEND_CUT };
+
 // Comment state of the C++ and Delphi filters, carried from line to line.
 struct CmtState {
   bool StrOn = false;
@@ -93,6 +97,11 @@ struct WkS {
   // that stood before this line.
   std::int16_t CmtOfs = -1;
   CmtState CmtBefore{};
+  // Where the line's bytes stand in its file (its text before tab expansion
+  // and without its line end) and how the line ended, for the row output.
+  std::int64_t FileOfs = 0;
+  std::int16_t FileLen = 0;
+  std::uint8_t LnEnd = LNEND_NONE;
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 
@@ -136,6 +145,11 @@ struct FileBk {
   std::int32_t MarkBase = 0;         // line number before the first mark
   std::vector<std::int64_t> Marks;   // offsets of the lines from MarkBase + 1 on
   int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
+  // The line delivered by the last MRead: file offset and count of its bytes
+  // (line end excluded) and how it ended.
+  std::int64_t LnOfs = 0;
+  std::int16_t LnBytes = 0;
+  std::uint8_t LnEnd = LNEND_NONE;
 
   // Convenience accessors for the comment-state flags.
   bool& StrOn() { return Cmt.StrOn; }
@@ -203,6 +217,8 @@ struct MS {
   std::int32_t DpNLnTot = 0, DpNPLnTot = 0;
   std::int32_t DpOLnTot = 0, DpOPLnTot = 0;
   std::int32_t PairChng = 0;
+  std::string PairsFName;   // "pairs=": the comparison as rows goes to this file
+  bool NoListFile = false;  // the listing is walked but no listing file is written
 };
 
 // ---- Listing module state (lives for the whole run) ---------------------------
@@ -223,6 +239,8 @@ struct ListState {
   ListState();
 };
 
+class RowOut;  // the run's row sinks and their walk state (ROWS)
+
 // ---- Run: one comparison ---------------------------------------------------------
 struct Run {
   MS M;
@@ -236,12 +254,15 @@ struct Run {
   WkS* OWkSP = nullptr;   // last record appended to the old list
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
+  std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
 };
 
 // ---- Entry points of the engine's modules ----------------------------------------
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
 void CmdLnBkDown(Run& R, const std::string& CmdLine);
+// The option keywords of the command line, in the order they are tried.
+std::vector<std::string> OptionKeywords();
 void Inita(Run& R);
 void ProcSeq(Run& R);
 void ReadPass(Run& R);

@@ -42,6 +42,9 @@ constexpr const char* HELP =
     "  mx80     cut lines at 80       noss     no summary section\n"
     "  ieof     read EOF characters (26) as data\n"
     "  subc=\"c\" show control characters as c      xtab=N  expand tabs every N columns\n"
+    "  pairs=NAME  also write the comparison as data to NAME: JSON Lines, a header, one\n"
+    "           record for every line of both files, the totals (format kvex-pairs 1, see\n"
+    "           kvexeng(1)); with nolst it is the only output\n"
     "\n"
     "Don't-process options (one at most): dblk blank lines, dsem ; lines, drem REM lines,\n"
     "  ddlc Delphi comments, dcpp C++ comments, dvbc Visual Basic comments, dvfs the form\n"
@@ -73,11 +76,13 @@ std::string Quoted(const std::string& s) {
 
 // Argument i as it goes into the command line. Names that hold a blank are
 // quoted: the two file names as a whole, a listing name in the value of
-// "ot=" only; any other argument, "subc=" included, is taken as it stands.
+// "ot=" or "pairs=" only; any other argument, "subc=" included, is taken as
+// it stands.
 std::string JoinArg(const std::string& a, int i) {
   if (a.find(' ') == std::string::npos) return a;
   if (i <= 2) return Quoted(a);
-  if (StartsNoCase(a, "ot=")) return a.substr(0, 3) + Quoted(a.substr(3));
+  for (const std::string key : {"ot=", "pairs="})
+    if (StartsNoCase(a, key.c_str())) return a.substr(0, key.size()) + Quoted(a.substr(key.size()));
   return a;
 }
 

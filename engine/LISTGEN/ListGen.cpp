@@ -13,9 +13,10 @@ void ListGen(Run& R) {
   M.ListF = true;
 
   // Sections before the first difference: the lines only count as matches,
-  // unless the listing shows every line or a filter has to classify them.
+  // unless the listing or the rows show every line or a filter has to
+  // classify them.
   if (!M.MisMtch) {
-    if (M.LongL || M.CntlL || M.DpOpts)
+    if (M.LongL || M.CntlL || M.DpOpts || R.Rows)
       InitWkMat(R);
     else
       M.MatTot += R.NFB.High + 1;
