@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "CommandBlock.h"
 #include "ListingCapture.h"
+#include "SbsSwitch.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
@@ -157,13 +159,25 @@ void TForm1::MnbutCompareClick() {
 
   const QString listType = ui->MnCbListType->currentText();
   const QString otValue = QuotedIfBlank(TempListingName);
+  // The side-by-side view's data comes from the same run when that view is
+  // the one chosen; otherwise the command stays as it always was, and the
+  // data is asked for only if the view is opened (FetchPairsData). The file
+  // is emptied first so that a run that writes none leaves no older data.
+  const QString names = QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType;
+  QString pairsWord;
+  dataCommand_.clear();
+  if (!TempPairsName.isEmpty()) {
+    const QString word = QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName);
+    dataCommand_ = (names + QStringLiteral(" nolst ") + EngineOptions + word).toUtf8();
+    if (SideBySideView && QFile::resize(TempPairsName, 0)) pairsWord = word;
+  }
   const QByteArray commandLine =
-      (QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType +
-       QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions)
+      (names + QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions + pairsWord)
           .toUtf8();
   std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
                                  listType.toUtf8().size() + EngineOptions.toUtf8().size() +
-                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size()) +
+                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size() +
+                                 pairsWord.toUtf8().size()) +
                      BLOCK_SLACK;
   if (size < BLOCK_MIN) size = BLOCK_MIN;
   std::unique_ptr<KvCommandBlock> block = KvCommandBlock::Create(size, commandLine);
@@ -188,6 +202,7 @@ void TForm1::MnbutCompareClick() {
     repaint();
 
     KeepTempFile = false;
+    Form2->SideBySide()->SetSource(TempPairsName, !pairsWord.isEmpty());
     const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
     if (got.Overflow) {
       KeepTempFile = true;
@@ -206,12 +221,27 @@ void TForm1::MnbutCompareClick() {
   ui->MnButExit->setFocus();
 }
 
+// Contract: runs the engine once more on the latest Start's names and
+// options for the side-by-side data alone ("nolst pairs="); true when the
+// data file then holds data.
+bool TForm1::FetchPairsData() {
+  if (dataCommand_.isEmpty() || engineRunning_ || !QFile::resize(TempPairsName, 0)) return false;
+  std::unique_ptr<KvCommandBlock> block =
+      KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(dataCommand_.size()) + BLOCK_SLACK), dataCommand_);
+  if (block == nullptr) return false;
+  BusyCursor busy;
+  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()});
+  return ran && QFileInfo(TempPairsName).size() > 0;
+}
+
 // Contract: opens the viewer modally on ResultList with the current file
 // names, then closes the legend and takes back the print font size.
 void TForm1::ViewResults() {
   Form2->Prepare(&ResultList, FontSizeText, ui->MnCbNewFileNm->currentText(),
                  ui->MnCbOldFileNm->currentText());
+  Form2->SideBySide()->SetShown(SideBySideView);
   Form2->exec();
+  SideBySideView = Form2->SideBySide()->Shown();
   Form3->hide();
   FontSizeText = Form2->FontSizeBoxText().left(2);
   ui->MnButExit->setFocus();

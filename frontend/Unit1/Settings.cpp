@@ -20,12 +20,12 @@ constexpr int HISTORY_READ = 4;
 // Keys applied at start, in the order their prefixes are tried.
 enum Key {
   K_TOP, K_LEFT, K_NEWFILE, K_NF0, K_NF1, K_NF2, K_NF3, K_OLDFILE, K_OF0, K_OF1, K_OF2, K_OF3,
-  K_LISTTYPE, K_SUBC, K_XTAB, K_VIEWRESULTS, K_TURNOFFHINT, K_FONTSZ, K_OPTSUSED, K_COUNT
+  K_LISTTYPE, K_SUBC, K_XTAB, K_VIEWRESULTS, K_TURNOFFHINT, K_FONTSZ, K_OPTSUSED, K_SIDEBYSIDE, K_COUNT
 };
 const char* const PREFIXES[K_COUNT] = {
     "Top=", "Left=", "NewFileNm=", "NFCombo0=", "NFCombo1=", "NFCombo2=", "NFCombo3=",
     "OldFileNm=", "OFCombo0=", "OFCombo1=", "OFCombo2=", "OFCombo3=", "ListType=", "SubC=",
-    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed="};
+    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed=", "SideBySide="};
 
 // A whole number that fits an int: optional sign and decimal digits only.
 std::optional<int> WholeNumber(const QString& v) {
@@ -90,6 +90,7 @@ void TForm1::ReadSettings() {
       case K_TURNOFFHINT: hintsOff = value.startsWith(QLatin1Char('1')); break;
       case K_FONTSZ: FontSizeText = value.left(2); break;
       case K_OPTSUSED: rebuilt += ParseOptsUsed(value); break;
+      case K_SIDEBYSIDE: SideBySideView = value.startsWith(QLatin1Char('1')); break;
       default: break;
     }
   }
@@ -129,5 +130,8 @@ bool TForm1::WriteSettings() {
   put(QStringLiteral("TurnOffHint"), flag(ui->MnCkTurnOffHint->isChecked()));
   put(QStringLiteral("OptsUsed"), ui->MnlblOptsUsed->text());
   put(QStringLiteral("FontSz"), FontSizeText);
+  // The viewer's side-by-side choice is written only when made, so that the
+  // file of a user who keeps the listing stays as it always was.
+  if (SideBySideView) put(QStringLiteral("SideBySide"), flag(true));
   return KvProfile(SettingsFileName()).WriteSection(SECTION, keys);
 }

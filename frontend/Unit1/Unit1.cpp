@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include "Help/HelpWindow.h"
+#include "SbsSwitch.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
 #include "ui_Unit1.h"
@@ -79,6 +80,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   Form2 = new TForm2(this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
+  Form2->SideBySide()->FetchData = [this] { return FetchPairsData(); };
   // The viewer reads the listing type and MX80 of this window, not of
   // whichever main window a search would find first.
   Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
@@ -87,6 +89,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
 
 TForm1::~TForm1() {
   if (!tempRemoved_ && !KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  if (!tempRemoved_ && !TempPairsName.isEmpty()) QFile::remove(TempPairsName);
 }
 
 // Contract: prepares every piece of state the window needs before it is
@@ -104,6 +107,9 @@ void TForm1::FormCreate(const QStringList& Args) {
   SkipOptionsRebuild = false;
 
   CreateTempListingFile();
+  // Without its own data file the side-by-side view has nothing to show,
+  // and the listing works as before.
+  TempPairsName = kvsbs::CreateDataFile(TempDirectory());
 
   KeepTempFile = false;
   ResultList.clear();
@@ -156,6 +162,7 @@ void TForm1::FormClose() {
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  if (!TempPairsName.isEmpty()) QFile::remove(TempPairsName);
   tempRemoved_ = true;
 }
 

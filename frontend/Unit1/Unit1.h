@@ -56,6 +56,8 @@ class TForm1 : public QWidget {
   QString ProgramDir;
   QString FontSizeText;          // print font size of the viewer, at most 2 characters
   QString TempListingName;       // the listing file every compare writes into
+  QString TempPairsName;         // the comparison data every compare writes into (side-by-side view)
+  bool SideBySideView = false;   // the viewer opens on the side-by-side view
   bool KeepTempFile = false;     // the last capture overflowed: keep the listing file
   QList<QByteArray> ResultList;  // the last captured listing, one entry per line
   QString EngineOptions;         // option words of the last Start
@@ -112,6 +114,7 @@ class TForm1 : public QWidget {
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
   bool RunEngine(const QString& Program, const QStringList& Arguments);
+  bool FetchPairsData();
 
   bool CheckSelectedFileName(QString& Name);
   void UseSelectedFile(bool AsNew);
@@ -121,5 +124,6 @@ class TForm1 : public QWidget {
   std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
+  QByteArray dataCommand_;  // the latest Start's command for the side-by-side data alone
   bool tempRemoved_ = false;
 };

@@ -1,0 +1,69 @@
+// The viewer's choice between its listing and the side-by-side view: a
+// button and a key (F4) that switch, the view placed where the listing is,
+// and the legend's part on the side-by-side view.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace kvsbs {
+
+class SbsPanel;
+struct SbsColors;
+
+// Contract: creates the empty, owner-only file "KvpXXXXXX" for the
+// comparison data in dir and returns its absolute name; empty when dir
+// refuses it.
+QString CreateDataFile(const QString& dir);
+
+class SbsSwitch : public QObject {
+  Q_OBJECT
+ public:
+  // Contract: adds the switch button and the (hidden) side-by-side view to
+  // the viewer; list is the listing control the view stands in for.
+  SbsSwitch(QDialog* viewer, QWidget* list);
+
+  // Contract: the file for the comparison data of the latest compare, and
+  // whether the compare wrote it; read when the view is next shown (after
+  // FetchData when it holds no data yet).
+  void SetSource(const QString& pairsFile, bool hasData);
+  // Fills the file with the latest compare's data; true on success.
+  std::function<bool()> FetchData;
+  // Contract: shows the side-by-side view (on) or the listing.
+  void SetShown(bool on);
+  bool Shown() const { return shown_; }
+  // Contract: the view takes the listing's place and size.
+  void FollowGeometry(const QRect& listGeometry);
+
+  SbsPanel* Panel() const { return panel_; }
+  QPushButton* Button() const { return button_; }
+
+  // The legend's explanation of the side-by-side view, in its colours.
+  static QString LegendText(const SbsColors& colors);
+
+ public slots:
+  void Toggle();
+
+ private:
+  void UpdateLegend();
+
+  QDialog* viewer_;
+  QWidget* list_;
+  SbsPanel* panel_;
+  QPushButton* button_;
+  QLabel* legendPart_ = nullptr;
+  QString source_;
+  bool hasData_ = false;
+  bool stale_ = true;
+  bool shown_ = false;
+};
+
+}  // namespace kvsbs

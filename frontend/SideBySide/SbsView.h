@@ -1,0 +1,102 @@
+// The side-by-side view itself: two panes (old file left, new file right)
+// with line-number gutters, one shared vertical scroll, painting only the
+// rows in sight; and the overview strip that shows where the changes are.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QWidget>
+
+#include <vector>
+
+#include "SbsCharDiff.h"
+#include "SbsColors.h"
+#include "SbsRows.h"
+
+namespace kvsbs {
+
+class SbsView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit SbsView(QWidget* parent = nullptr);
+
+  // Contract: shows rows (not owned; nullptr shows nothing), tabs at
+  // tabWidth (the default width when < 1); the first row becomes current.
+  void SetRows(const Rows* rows, int tabWidth);
+  const Rows* RowsShown() const { return rows_; }
+
+  qint64 CurrentRow() const { return current_; }
+  // Contract: makes row r (clamped to the rows) current and brings it into
+  // sight; with jump, it is placed a third down the view when it was out of
+  // sight.
+  void SetCurrentRow(qint64 r, bool jump = false);
+  // Contract: scrolls horizontally so that the column is in sight.
+  void ShowColumn(int column);
+  qint64 TopRow() const;
+  int VisibleRows() const;
+  int RowHeight() const { return rowHeight_; }
+  int TabWidth() const { return tabWidth_; }
+  // The first and the last row of each change, in row order.
+  const std::vector<std::pair<qint64, qint64>>& Changes() const { return changes_; }
+  // The marks within row r's pair (for rows whose two lines are compared);
+  // null for other rows.
+  const LineMarks* MarksOf(qint64 r);
+  // The pane of side s in viewport coordinates, gutter included.
+  QRect PaneRect(Side s) const;
+  const SbsColors& Colors() const { return colors_; }
+
+ signals:
+  void CurrentRowChanged(qint64 row);
+  // Enter, a double click or a click on a moved line's arrow.
+  void PartnerRequested(qint64 row);
+  void ViewMoved();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void UpdateMetrics();
+  void UpdateScrollBars();
+  qint64 RowAt(int y) const;
+  int GutterWidth() const;
+  void PaintCell(QPainter& p, qint64 r, Side s, int y);
+
+  const Rows* rows_ = nullptr;
+  int tabWidth_ = 8;
+  qint64 current_ = -1;
+  int rowHeight_ = 16;
+  int charWidth_ = 8;
+  int ascent_ = 12;
+  int digits_ = 1;
+  qint64 widestColumns_ = 0;
+  std::vector<std::pair<qint64, qint64>> changes_;
+  QHash<qint64, LineMarks> marks_;  // rows in sight, recomputed as they come into sight
+  SbsColors colors_;
+};
+
+// The strip beside the scroll bar: a mark for every change (old red, new
+// blue), the rows in sight framed; a click brings that part of the files
+// into sight.
+class SbsOverview : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SbsOverview(SbsView* view, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  // Contract: the row a click at height y of the strip goes to.
+  qint64 RowAtY(int y) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  SbsView* view_;
+};
+
+}  // namespace kvsbs
