@@ -8,8 +8,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <optional>
+#include <deque>
+#include <future>
 #include <thread>
 
 namespace kvsbs {
@@ -19,8 +23,10 @@ namespace {
 // Bytes read per chunk; each chunk is parsed on its own thread and its texts
 // become one arena block, so offsets within a block fit 32 bits.
 constexpr qint64 kChunkBytes = 1 << 20;
-// Most chunks parsed at once: bounds the memory held by a batch in flight.
+// Most chunks parsed at once; two more are held, read ahead. Bounds the
+// memory held by chunks in flight.
 constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kReadAhead = 2;
 // The row of every kLineStride-th line is kept for going to a line.
 constexpr qint64 kLineStride = 256;
 // The longest text one cell can hold (the engine cuts lines at 1024
@@ -123,27 +129,37 @@ Totals ParseTotals(const QJsonObject& o) {
   return t;
 }
 
-// Contract: fills one side of a row record from its keys (prefix "new_" or
-// "old_"); the text's bytes go into the arena. False with a message when the
-// side's keys contradict its kind.
-bool ParseSide(const QJsonObject& o, const char* numberKey, const QString& prefix, LineKind kind,
-               std::string& arena, SideRec& out, QString& error) {
-  const QJsonValue number = o.value(QLatin1String(numberKey));
+// The keys of one side of a row record.
+struct SideKeys {
+  QLatin1StringView number, text, raw, eol, cut, prefix;
+};
+constexpr SideKeys kNewKeys{QLatin1StringView("new"), QLatin1StringView("new_text"), QLatin1StringView("new_raw"),
+                            QLatin1StringView("new_eol"), QLatin1StringView("new_cut"), QLatin1StringView("new_")};
+constexpr SideKeys kOldKeys{QLatin1StringView("old"), QLatin1StringView("old_text"), QLatin1StringView("old_raw"),
+                            QLatin1StringView("old_eol"), QLatin1StringView("old_cut"), QLatin1StringView("old_")};
+
+// Contract: fills one side of a row record from its keys; the text's bytes
+// go into the arena. False with a message when the side's keys contradict
+// its kind.
+bool ParseSide(const QJsonObject& o, const SideKeys& keys, LineKind kind, std::string& arena, SideRec& out,
+               QString& error) {
+  const QLatin1StringView numberKey = keys.number;
+  const QJsonValue number = o.value(numberKey);
   out.kind = kind;
   if (kind == LineKind::None) {
     if (!number.isNull() && !number.isUndefined()) {
-      error = QStringLiteral("\"%1\" given for a side that has no line").arg(QLatin1String(numberKey));
+      error = QStringLiteral("\"%1\" given for a side that has no line").arg(numberKey);
       return false;
     }
     return true;
   }
   if (!number.isDouble() || number.toInteger(0) < 1) {
-    error = QStringLiteral("\"%1\" is not a line number").arg(QLatin1String(numberKey));
+    error = QStringLiteral("\"%1\" is not a line number").arg(numberKey);
     return false;
   }
   out.line = number.toInteger();
-  const QString text = o.value(prefix + QStringLiteral("text")).toString();
-  const bool raw = o.value(prefix + QStringLiteral("raw")).toBool(false);
+  const QString text = o.value(keys.text).toString();
+  const bool raw = o.value(keys.raw).toBool(false);
   QByteArray bytes;
   if (raw) {
     // One code point per byte: the exact bytes of the line.
@@ -164,13 +180,13 @@ bool ParseSide(const QJsonObject& o, const char* numberKey, const QString& prefi
     error = QStringLiteral("a line text longer than %1 bytes").arg(kMaxCellBytes);
     return false;
   }
-  const std::optional<LineEnd> end = EndOf(o.value(prefix + QStringLiteral("eol")));
+  const std::optional<LineEnd> end = EndOf(o.value(keys.eol));
   if (!end) {
-    error = QStringLiteral("\"%1eol\" is not lf, crlf, cr or none").arg(prefix);
+    error = QStringLiteral("\"%1\" is not lf, crlf, cr or none").arg(keys.eol);
     return false;
   }
   out.flags |= std::uint8_t(int(*end) << CELL_EOL_SHIFT);
-  if (o.value(prefix + QStringLiteral("cut")).toBool(false)) out.flags |= CELL_CUT;
+  if (o.value(keys.cut).toBool(false)) out.flags |= CELL_CUT;
   out.offset = std::uint32_t(arena.size());
   out.length = std::uint16_t(bytes.size());
   arena.append(bytes.constData(), std::size_t(bytes.size()));
@@ -185,6 +201,18 @@ bool ParseSide(const QJsonObject& o, const char* numberKey, const QString& prefi
   return true;
 }
 
+// Contract: when both sides' texts are the same bytes (most matched pairs),
+// the old side shares the new side's copy and the arena loses the second.
+void ShareEqualText(Record& r, std::string& arena) {
+  SideRec& n = r.side[int(Side::New)];
+  SideRec& o = r.side[int(Side::Old)];
+  if (n.kind == LineKind::None || o.kind == LineKind::None || n.length != o.length) return;
+  if (o.offset != n.offset + n.length || o.offset + o.length != arena.size()) return;
+  if (arena.compare(n.offset, n.length, arena, o.offset, o.length) != 0) return;
+  arena.resize(o.offset);
+  o.offset = n.offset;
+}
+
 // Contract: parses every line of one chunk; stops at the first bad record.
 void ParseChunk(const QByteArray& chunk, ChunkOut& out) {
   out.arena->reserve(std::size_t(chunk.size() / 2));
@@ -197,7 +225,7 @@ void ParseChunk(const QByteArray& chunk, ChunkOut& out) {
     at = end + 1;
     if (text.trimmed().isEmpty()) continue;
     QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &perr);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &perr);
     if (!doc.isObject()) {
       out.error = perr.error != QJsonParseError::NoError ? perr.errorString()
                                                          : QStringLiteral("not a JSON object");
@@ -220,13 +248,14 @@ void ParseChunk(const QByteArray& chunk, ChunkOut& out) {
       }
       Record r;
       r.at = line;
-      if (!ParseSide(o, "new", QStringLiteral("new_"), info->newKind, *out.arena,
+      if (!ParseSide(o, kNewKeys, info->newKind, *out.arena,
                      r.side[int(Side::New)], out.error) ||
-          !ParseSide(o, "old", QStringLiteral("old_"), info->oldKind, *out.arena,
+          !ParseSide(o, kOldKeys, info->oldKind, *out.arena,
                      r.side[int(Side::Old)], out.error)) {
         out.errorLine = line;
         return;
       }
+      ShareEqualText(r, *out.arena);
       out.records.push_back(r);
     } else if (type == QLatin1String("header")) {
       Header h;
@@ -307,10 +336,7 @@ class RowBuilder {
     return std::uint32_t(rows_.arenas_.size() - 1);
   }
 
-  void Finish() {
-    Flush();
-    rows_.rows_.shrink_to_fit();
-  }
+  void Finish() { Flush(); }
 
  private:
   // 1: inserted/deleted lines, 2: don't-process lines, 0: a row of its own.
@@ -402,7 +428,7 @@ qint64 Rows::PartnerRow(qint64 r, Side s) const {
 }
 
 std::size_t Rows::MemoryBytes() const {
-  std::size_t n = rows_.capacity() * sizeof(Packed) + changeStarts_.capacity() * sizeof(qint64);
+  std::size_t n = rows_.size() * sizeof(Packed) + changeStarts_.capacity() * sizeof(qint64);
   for (const auto& a : arenas_) n += a->capacity();
   for (int s = 0; s < 2; ++s)
     n += partners_[s].capacity() * sizeof(partners_[s][0]) + lineRows_[s].capacity() * sizeof(qint64);
@@ -443,54 +469,61 @@ std::unique_ptr<Rows> LoadFrom(QIODevice& dev, QString* error) {
     if (error != nullptr) *error = QStringLiteral("pairs line %1: %2").arg(line + 1).arg(what);
     return nullptr;
   };
-  bool more = true;
-  while (more) {
-    std::vector<QByteArray> chunks;
+  // Chunks are parsed on threads of their own while earlier ones are laid
+  // out here, in file order.
+  const std::size_t kInFlight = threads + kReadAhead;
+  std::deque<std::future<ChunkOut>> inFlight;
+  auto launch = [&dev, &carry, &inFlight] {
     QByteArray chunk;
-    while (chunks.size() < threads && (more = NextChunk(dev, carry, chunk))) chunks.push_back(chunk);
-    std::vector<ChunkOut> outs(chunks.size());
-    {
-      std::vector<std::thread> pool;
-      for (std::size_t i = 1; i < chunks.size(); ++i)
-        pool.emplace_back(ParseChunk, std::cref(chunks[i]), std::ref(outs[i]));
-      if (!chunks.empty()) ParseChunk(chunks[0], outs[0]);
-      for (std::thread& t : pool) t.join();
+    if (!NextChunk(dev, carry, chunk)) return false;
+    inFlight.push_back(std::async(std::launch::async, [c = std::move(chunk)] {
+      ChunkOut out;
+      ParseChunk(c, out);
+      return out;
+    }));
+    return true;
+  };
+  bool more = true;
+  while (more && inFlight.size() < kInFlight) more = launch();
+  while (!inFlight.empty()) {
+    ChunkOut out = inFlight.front().get();
+    inFlight.pop_front();
+    if (more) more = launch();
+    // A record that does not parse is reported before what its absence implies.
+    if (!out.error.isEmpty() && out.errorLine <= out.firstRecordLine)
+      return fail(lineBase + out.errorLine, out.error);
+    if (out.firstRecordLine >= 0) {
+      if (totalsSeen) return fail(lineBase + out.firstRecordLine, QStringLiteral("a record after the totals"));
+      if (!anyRecord && out.headerLine != out.firstRecordLine)
+        return fail(lineBase + out.firstRecordLine, QStringLiteral("the first record is not the header"));
+      anyRecord = true;
     }
-    chunks.clear();
-    for (ChunkOut& out : outs) {
-      // A record that does not parse is reported before what its absence implies.
-      if (!out.error.isEmpty() && out.errorLine <= out.firstRecordLine)
-        return fail(lineBase + out.errorLine, out.error);
-      if (out.firstRecordLine >= 0) {
-        if (totalsSeen) return fail(lineBase + out.firstRecordLine, QStringLiteral("a record after the totals"));
-        if (!anyRecord && out.headerLine != out.firstRecordLine)
-          return fail(lineBase + out.firstRecordLine, QStringLiteral("the first record is not the header"));
-        anyRecord = true;
-      }
-      if (!out.error.isEmpty()) return fail(lineBase + out.errorLine, out.error);
-      if (out.header) {
-        if (headerSeen) return fail(lineBase + out.headerLine, QStringLiteral("a second header record"));
-        headerSeen = true;
-        builder.SetHeader(*out.header);
-      }
-      if (out.totals) {
-        if (out.totalsLine != out.lastRecordLine)
-          return fail(lineBase + out.totalsLine, QStringLiteral("a record after the totals"));
-        totalsSeen = true;
-        builder.SetTotals(*out.totals);
-      }
-      const std::uint32_t block = builder.AddArena(std::move(out.arena));
-      QString why;
-      for (Record& r : out.records) {
-        r.side[0].block = r.side[1].block = block;
-        if (!builder.Push(r, why)) return fail(lineBase + r.at, why);
-      }
-      lineBase += out.lines;
+    if (!out.error.isEmpty()) return fail(lineBase + out.errorLine, out.error);
+    if (out.header) {
+      if (headerSeen) return fail(lineBase + out.headerLine, QStringLiteral("a second header record"));
+      headerSeen = true;
+      builder.SetHeader(*out.header);
     }
+    if (out.totals) {
+      if (out.totalsLine != out.lastRecordLine)
+        return fail(lineBase + out.totalsLine, QStringLiteral("a record after the totals"));
+      totalsSeen = true;
+      builder.SetTotals(*out.totals);
+    }
+    const std::uint32_t block = builder.AddArena(std::move(out.arena));
+    QString why;
+    for (Record& r : out.records) {
+      r.side[0].block = r.side[1].block = block;
+      if (!builder.Push(r, why)) return fail(lineBase + r.at, why);
+    }
+    lineBase += out.lines;
   }
   if (!headerSeen) return fail(0, QStringLiteral("no header record"));
   if (!totalsSeen) return fail(lineBase, QStringLiteral("no totals record (the file ends early)"));
   builder.Finish();
+  // The parsing threads' allocator arenas keep the chunks' freed memory;
+  // hand it back so that the view holds little more than its rows.
+  malloc_trim(0);
   return rows;
 }
 

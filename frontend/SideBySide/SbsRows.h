@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ class Rows {
     LineKind kind[2];
     std::uint8_t flags[2];
   };
-  std::vector<Packed> rows_;
+  std::deque<Packed> rows_;  // grows without copying: no transient doubling
   std::vector<std::unique_ptr<std::string>> arenas_;  // texts, one block per chunk read
   std::vector<qint64> changeStarts_;
   std::vector<std::pair<qint64, qint64>> partners_[2];  // (row, partner line), by row
