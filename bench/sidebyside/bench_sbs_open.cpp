@@ -7,7 +7,8 @@
 // Generates a seeded pair with compare_bench --make (10^6 lines by default),
 // runs kvexeng on it with "nolst pairs=", then in this process reads the data
 // and shows it in a view (offscreen unless a platform is set), paints it and
-// pages through it. Prints the engine's wall time, the open time (read and
+// pages through it; then times the character marks of 1024-character line
+// pairs (bound 5 ms a pair). Prints the engine's wall time, the open time (read and
 // lay out, then the first paint), the resident memory against the bound of
 // twice the two files' size plus 64 MiB, and the median repaint per page.
 // A program to run by hand; it asserts nothing about time.
@@ -22,8 +23,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "SbsCharDiff.h"
 #include "SbsPanel.h"
 #include "SbsRows.h"
 #include "SbsView.h"
@@ -32,6 +36,9 @@ namespace {
 
 // Pages painted to measure scrolling.
 constexpr int kPages = 200;
+// Characters of each line of a marked pair, and timed runs of each pair.
+constexpr int kMarkChars = 1024;
+constexpr int kMarkRuns = 50;
 // The memory allowance on top of twice the files' size.
 constexpr double kAllowanceMiB = 64.0;
 
@@ -42,6 +49,55 @@ double StatusMiB(const char* field) {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
   return -1;
+}
+
+// Contract: the median time in ms of marking one pair of lines.
+double MarkMs(const QString& a, const QString& b, bool* whole) {
+  std::vector<double> t;
+  QElapsedTimer clock;
+  for (int i = 0; i < kMarkRuns; ++i) {
+    clock.restart();
+    *whole = kvsbs::DiffLine(a, b).wholeLine;
+    t.push_back(double(clock.nsecsElapsed()) / 1e6);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// Contract: times the character marks of 1024-character pairs, from one
+// changed character to lines with nothing in common.
+void MarkPairs() {
+  std::mt19937 rng(20261222);
+  auto text = [&rng](const char* alphabet, int n) {
+    const int k = int(std::strlen(alphabet));
+    QString s;
+    for (int i = 0; i < n; ++i) s += QLatin1Char(alphabet[rng() % unsigned(k)]);
+    return s;
+  };
+  auto edit = [&rng](QString s, int every) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+      if (rng() % unsigned(every) == 0) s[i] = QLatin1Char('#');
+    return s;
+  };
+  const QString base = text("abcdefghijklmnopqrstuvwxyz ", kMarkChars);
+  const QString ab = text("ab", kMarkChars);
+  const struct {
+    const char* name;
+    QString a, b;
+  } pairs[] = {
+      {"one character changed", base, edit(base, kMarkChars)},
+      {"every 10th character changed", base, edit(base, 10)},
+      {"every 3rd character changed", base, edit(base, 3)},
+      {"two-letter noise against its own edit", ab, edit(ab, 4)},
+      {"two unrelated two-letter lines", ab, text("ab", kMarkChars)},
+      {"nothing in common", base, text("0123456789", kMarkChars)},
+  };
+  for (const auto& p : pairs) {
+    bool whole = false;
+    const double ms = MarkMs(p.a, p.b, &whole);
+    std::printf("marks, %d-character pair, %s: %.3f ms%s\n", kMarkChars, p.name, ms,
+                whole ? " (whole-line marking)" : "");
+  }
 }
 
 bool Run(const QString& program, const QStringList& args) {
@@ -121,5 +177,6 @@ int main(int argc, char** argv) {
               double(held) / (1024.0 * 1024.0), rssBefore, rssAfter, peak, 2 * filesMiB + kAllowanceMiB);
   std::printf("scrolling: repaint per page median %.2f ms, worst %.2f ms over %d pages\n", frames[frames.size() / 2],
               frames.back(), kPages);
+  MarkPairs();
   return 0;
 }

@@ -18,6 +18,23 @@ Text CodePoints(const QString& s) {
   return Text(ucs.begin(), ucs.end());
 }
 
+// Character equality with a budget: once the budget is spent every pair
+// compares equal, which ends the edit script's search at once (its result
+// is then not used).
+class BudgetCompare : public dtl::Compare<char32_t> {
+ public:
+  BudgetCompare() = default;
+  explicit BudgetCompare(long long* left) : left_(left) {}
+  bool impl(const char32_t& a, const char32_t& b) const override {
+    if (*left_ <= 0) return true;
+    --*left_;
+    return a == b;
+  }
+
+ private:
+  long long* left_ = nullptr;
+};
+
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // Contract: closes the span list's last run at end, marking it blank-only
@@ -63,8 +80,10 @@ LineMarks DiffLine(const QString& oldText, const QString& newText) {
   }
   if (ma.size() > std::size_t(kMaxDiffChars) || mb.size() > std::size_t(kMaxDiffChars)) return Whole(a, b);
 
-  dtl::Diff<char32_t, Text> diff(ma, mb);
+  long long left = kMaxCompareSteps;
+  dtl::Diff<char32_t, Text, BudgetCompare> diff(ma, mb, BudgetCompare(&left));
   diff.compose();
+  if (left <= 0) return Whole(a, b);
   const double share = double(diff.getEditDistance()) / double(a.size() + b.size());
   if (share > kMaxEditShare) return Whole(a, b);
   // The script's positions are 1-based within the compared middle parts.

@@ -233,6 +233,16 @@ class TestSbsRows : public QObject {
     QTest::newRow("new empty") << "gone" << "" << "XXXX" << "" << false;
     QTest::newRow("nothing in common") << "abcdef" << "uvwxyz" << "XXXXXX" << "XXXXXX" << true;
     QTest::newRow("beyond the bound") << QString(1200, 'a') + "q" << "p" + QString(1200, 'b') << "" << "" << true;
+    {
+      // Every other character changed: little enough in common to mark, but
+      // the edit script would need more comparisons than a pair may cost.
+      QString a, b;
+      for (int i = 0; i < 1000; ++i) {
+        a += QLatin1Char(char('a' + i % 26));
+        b += i % 2 ? QLatin1Char('#') : QLatin1Char(char('a' + i % 26));
+      }
+      QTest::newRow("beyond the comparison budget") << a << b << "" << "" << true;
+    }
     QTest::newRow("code points") << QString::fromUtf8("\xF0\x9F\x98\x80x") << QString::fromUtf8("\xF0\x9F\x98\x80y")
                                  << ".X" << ".X" << false;
   }
