@@ -74,6 +74,9 @@ void SbsSwitch::SetSource(const QString& pairsFile, bool hasData) {
 void SbsSwitch::Toggle() { SetShown(!shown_); }
 
 void SbsSwitch::SetShown(bool on) {
+  // The listing left as it is stays untouched, its focus included.
+  const bool change = on != shown_;
+  if (!on && !change) return;
   shown_ = on;
   if (on && stale_ && !source_.isEmpty()) {
     if (!hasData_ && FetchData) hasData_ = FetchData();
@@ -86,7 +89,7 @@ void SbsSwitch::SetShown(bool on) {
   panel_->setVisible(on);
   list_->setVisible(!on);
   button_->setText(QString::fromLatin1(on ? kToListing : kToSideBySide));
-  (on ? static_cast<QWidget*>(panel_->View()) : list_)->setFocus(Qt::OtherFocusReason);
+  if (change) (on ? static_cast<QWidget*>(panel_->View()) : list_)->setFocus(Qt::OtherFocusReason);
   UpdateLegend();
 }
 

@@ -37,7 +37,8 @@ class SbsSwitch : public QObject {
   void SetSource(const QString& pairsFile, bool hasData);
   // Fills the file with the latest compare's data; true on success.
   std::function<bool()> FetchData;
-  // Contract: shows the side-by-side view (on) or the listing.
+  // Contract: shows the side-by-side view (on) or the listing; the view
+  // (or the listing) takes the focus when the choice changes.
   void SetShown(bool on);
   bool Shown() const { return shown_; }
   // Contract: the view takes the listing's place and size.
