@@ -156,6 +156,18 @@ void AppendJsonText(std::string& out, const char* text, std::size_t len, bool& r
   static constexpr char HEX[] = "0123456789abcdef";
   raw = !ValidUtf8(text, len);
   for (std::size_t i = 0; i < len; ++i) {
+    // Bytes that stand for themselves go in one piece.
+    std::size_t j = i;
+    while (j < len) {
+      const auto b = static_cast<unsigned char>(text[j]);
+      if (b < 0x20 || b == '"' || b == '\\' || (raw && b >= 0x80)) break;
+      ++j;
+    }
+    if (j > i) {
+      out.append(text + i, j - i);
+      i = j;
+      if (i == len) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"': out += "\\\""; continue;
@@ -181,6 +193,8 @@ PairsJsonWriter::PairsJsonWriter(std::string name,
                                  std::function<bool(const std::string&)> namesInput)
     : name_(std::move(name)), namesInput_(std::move(namesInput)) {}
 
+PairsJsonWriter::PairsJsonWriter(std::FILE* stream) : stream_(stream) {}
+
 PairsJsonWriter::~PairsJsonWriter() { abandon(); }
 
 bool PairsJsonWriter::Fail(const std::string& what, int err) {
@@ -192,7 +206,10 @@ bool PairsJsonWriter::Fail(const std::string& what, int err) {
 bool PairsJsonWriter::begin(const RowRunInfo& info) {
   struct stat st {};
   int fd = -1;
-  if (::stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (stream_ != nullptr) {
+    if (name_.empty()) name_ = "standard output";
+    out_ = stream_;
+  } else if (::stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return Fail("is a directory", 0);
     fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return Fail("cannot be opened", errno);
@@ -203,14 +220,16 @@ bool PairsJsonWriter::begin(const RowRunInfo& info) {
     temp_ = temp;
     ::fchmod(fd, NewFileMode());
   }
-  out_ = ::fdopen(fd, "w");
   if (out_ == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    abandon();
-    return Fail("cannot be opened", err);
+    out_ = ::fdopen(fd, "w");
+    if (out_ == nullptr) {
+      const int err = errno;
+      ::close(fd);
+      abandon();
+      return Fail("cannot be opened", err);
+    }
+    std::setvbuf(out_, nullptr, _IOFBF, OUTBUFSIZE);
   }
-  std::setvbuf(out_, nullptr, _IOFBF, OUTBUFSIZE);
 
   std::string& o = line_;
   o.clear();
@@ -287,6 +306,11 @@ void PairsJsonWriter::row(const Row& r) {
 
 bool PairsJsonWriter::CloseFile() {
   if (out_ == nullptr) return true;
+  if (out_ == stream_) {
+    out_ = nullptr;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) return Fail("write error", errno);
+    return true;
+  }
   const bool flushed = std::fflush(out_) == 0;
   const int flushErr = errno;
   const bool closed = std::fclose(out_) == 0;
@@ -344,7 +368,10 @@ bool PairsJsonWriter::end(const RowTotals& t) {
 
 void PairsJsonWriter::abandon() {
   if (out_ != nullptr) {
-    std::fclose(out_);
+    if (out_ == stream_)
+      std::fflush(out_);
+    else
+      std::fclose(out_);
     out_ = nullptr;
   }
   if (!temp_.empty()) {

@@ -31,6 +31,9 @@ class PairsJsonWriter : public RowSink {
   // namesInput tells whether a name now designates an input of the run; the
   // file is not put in place when it does.
   PairsJsonWriter(std::string name, std::function<bool(const std::string&)> namesInput);
+  // Writes to a stream that stays open (standard output, say): the records
+  // go out as they come, flushed at the end; nothing is taken back on failure.
+  explicit PairsJsonWriter(std::FILE* stream);
   ~PairsJsonWriter() override;
   PairsJsonWriter(const PairsJsonWriter&) = delete;
   PairsJsonWriter& operator=(const PairsJsonWriter&) = delete;
@@ -50,6 +53,7 @@ class PairsJsonWriter : public RowSink {
   std::function<bool(const std::string&)> namesInput_;
   std::string temp_;          // the temporary file, empty when writing directly
   std::FILE* out_ = nullptr;
+  std::FILE* stream_ = nullptr;  // a stream given by the caller, never closed here
   bool failed_ = false;
   int writeErr_ = 0;
   std::string error_;

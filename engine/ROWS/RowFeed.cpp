@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,41 @@
 
 namespace kvex {
 
+// The bytes of one input file, read ahead a window at a time. The rows ask
+// for each side's lines in file order, over all sections, so each byte is
+// read once and only a window is held.
+class ByteWindow {
+ public:
+  // The len bytes at file offset ofs of the file open as fd; null (errno set)
+  // when they cannot be read.
+  const char* At(int fd, std::int64_t ofs, std::size_t len) {
+    if (ofs >= start_ && ofs + static_cast<std::int64_t>(len) <= start_ + static_cast<std::int64_t>(have_))
+      return buf_.data() + (ofs - start_);
+    const std::size_t want = std::max(len, WINDOW);
+    buf_.resize(want);
+    start_ = ofs;
+    have_ = 0;
+    while (have_ < len) {
+      const ssize_t r = ::pread(fd, buf_.data() + have_, want - have_,
+                                static_cast<off_t>(ofs + static_cast<std::int64_t>(have_)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) errno = EIO;  // the file became shorter since it was read
+        have_ = 0;
+        return nullptr;
+      }
+      have_ += static_cast<std::size_t>(r);
+    }
+    return buf_.data();
+  }
+
+ private:
+  static constexpr std::size_t WINDOW = 256 * 1024;  // bytes read ahead at a time
+  std::vector<char> buf_;
+  std::int64_t start_ = 0;  // file offset of buf_[0]
+  std::size_t have_ = 0;    // bytes of buf_ that hold the file
+};
+
 // The run's sinks and what the walk carries from one section to the next.
 class RowOut {
  public:
@@ -31,9 +67,7 @@ class RowOut {
   bool inBlock = false;          // the last row that counts for blocks was a change
   std::int64_t moved = 0;        // moved new lines so far
   bool begun = false;
-  // The section's bytes of each file, kept from one section to the next to
-  // save the allocations; at most a section's lines with their line ends.
-  std::vector<char> nbuf, obuf;
+  ByteWindow newBytes, oldBytes;
 
   void Emit(const Row& r) {
     for (auto& s : sinks) s->row(r);
@@ -42,49 +76,27 @@ class RowOut {
 
 namespace {
 
-// One file's side of a section walk: its chain cursor and the section's bytes.
+// One file's side of a section walk: its chain cursor and its bytes.
 class SideWalk {
  public:
-  SideWalk(FileBk& F, bool isNew, RowOut& out) : F_(F), isNew_(isNew), out_(out) {
+  SideWalk(FileBk& F, bool isNew, RowOut& out)
+      : F_(F), isNew_(isNew), out_(out), bytes_(isNew ? out.newBytes : out.oldBytes) {
     cur_ = F.TopWkS;
     left_ = F.WkSNum > 0 ? F.WkSNum - 1 : 0;
   }
 
-  // Reads the bytes of the section's lines from the file in one piece. False
-  // (errno set) when they cannot be read.
-  bool Load(std::vector<char>& buf) {
-    buf_ = &buf;
-    if (left_ == 0 || F_.TopWkS == nullptr) return true;
-    WkS* last = F_.TopWkS;
-    for (int k = 1; k < left_ && last->FwdLnk != nullptr; ++k) last = last->FwdLnk;
-    base_ = F_.TopWkS->FileOfs;
-    const std::int64_t end = last->FileOfs + last->FileLen;
-    const auto n = static_cast<std::size_t>(end > base_ ? end - base_ : 0);
-    buf.resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::pread(F_.FHdl.Fd(), buf.data() + got, n - got,
-                                static_cast<off_t>(base_ + static_cast<std::int64_t>(got)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        if (r == 0) errno = EIO;  // the file became shorter since it was read
-        return false;
-      }
-      got += static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-
-  RowSide SideOf(const WkS* W) const {
+  RowSide SideOf(const WkS* W) {
     RowSide s;
     s.line = W->RecNum;
-    const std::int64_t at = W->FileOfs - base_;
-    if (W->FileLen > 0 && at >= 0 &&
-        static_cast<std::size_t>(at) + static_cast<std::size_t>(W->FileLen) <= buf_->size()) {
-      s.text = buf_->data() + at;
-      s.len = static_cast<std::size_t>(W->FileLen);
-    } else {
-      s.text = "";
+    s.text = "";
+    if (W->FileLen > 0) {
+      const auto n = static_cast<std::size_t>(W->FileLen);
+      if (const char* p = bytes_.At(F_.FHdl.Fd(), W->FileOfs, n)) {
+        s.text = p;
+        s.len = n;
+      } else if (err_ == 0) {
+        err_ = errno != 0 ? errno : EIO;
+      }
     }
     switch (W->LnEnd) {
       case LNEND_LF: s.eol = RowEol::Lf; break;
@@ -95,6 +107,9 @@ class SideWalk {
     }
     return s;
   }
+
+  // errno of a failed read of the file's bytes, 0 when none failed.
+  int Error() const { return err_; }
 
   // Passes the chain up to W (its don't-process lines, and any line the
   // arrays do not hold) as ignored rows, then W itself.
@@ -136,23 +151,21 @@ class SideWalk {
   FileBk& F_;
   bool isNew_;
   RowOut& out_;
+  ByteWindow& bytes_;
   WkS* cur_ = nullptr;
   int left_ = 0;
-  std::int64_t base_ = 0;
-  const std::vector<char>* buf_ = nullptr;
+  int err_ = 0;
 };
 
 // The walk of one section.
 class SectionRows {
  public:
-  SectionRows(Run& R, RowOut& out, std::vector<char>& nbuf, std::vector<char>& obuf)
-      : R_(R), out_(out), n_(R.NFB, true, out), o_(R.OFB, false, out), N_(R.NFB.WkPP), O_(R.OFB.WkPP),
-        nbuf_(nbuf), obuf_(obuf) {}
+  SectionRows(Run& R, RowOut& out)
+      : R_(R), out_(out), n_(R.NFB, true, out), o_(R.OFB, false, out), N_(R.NFB.WkPP),
+        O_(R.OFB.WkPP) {}
 
   // Walks the section.
   void Walk() {
-    if (!n_.Load(nbuf_)) Fail(R_.NFB);
-    if (!o_.Load(obuf_)) Fail(R_.OFB);
     const int nHigh = N_.empty() ? -1 : R_.NFB.High;
     const int oHigh = O_.empty() ? -1 : R_.OFB.High;
     int L = 0, Rx = 0;
@@ -184,6 +197,8 @@ class SectionRows {
     while (Rx <= oHigh) OldAlone(Rx++);
     n_.Rest();
     o_.Rest();
+    if (n_.Error() != 0) Fail(R_.NFB, n_.Error());
+    if (o_.Error() != 0) Fail(R_.OFB, o_.Error());
   }
 
  private:
@@ -195,9 +210,10 @@ class SectionRows {
     return n > 0 ? n : 1;  // every run's first line counts itself
   }
 
-  void Fail(const FileBk& F) {
+  // A file whose bytes could not be read again ends the run as a read error.
+  void Fail(const FileBk& F, int err) {
     if (R_.M.RetCode == CMPOK) R_.M.RetCode = &F == &R_.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
-    ReportFault(R_, F.FName + ": read error: " + std::strerror(errno));
+    ReportFault(R_, F.FName + ": read error: " + std::strerror(err));
   }
 
   void Change(Row& r) {
@@ -265,8 +281,6 @@ class SectionRows {
   SideWalk n_, o_;
   const std::vector<WkS*>& N_;
   const std::vector<WkS*>& O_;
-  std::vector<char>& nbuf_;
-  std::vector<char>& obuf_;
 };
 
 const char* ListingName(const MS& M) {
@@ -414,7 +428,7 @@ bool RowsBegin(Run& R) {
 
 void RowsSection(Run& R) {
   if (!R.Rows || !R.Rows->begun || R.M.RetCode != CMPOK) return;
-  SectionRows(R, *R.Rows, R.Rows->nbuf, R.Rows->obuf).Walk();
+  SectionRows(R, *R.Rows).Walk();
 }
 
 void RowsEnd(Run& R, const std::string& endMessage) {

@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "PairsJson.h"
+#include "RowFeed.h"
 #include "kvexeng.h"
 #include "listing_support.h"
 #include "pairs_support.h"
@@ -321,12 +323,14 @@ TEST_P(PairsSmall, Rows) {
   ASSERT_TRUE(p.parsed);
   EXPECT_EQ(Compact(p), c.rows);
   std::int64_t n = 0;
-  EXPECT_EQ(pairstest::RebuildSide(p, "new", &n), LineBytes(c.nw, false));
-  EXPECT_EQ(pairstest::RebuildSide(p, "old", &n), LineBytes(c.old, false));
+  const bool ieof = std::string(c.words).find("ieof") != std::string::npos;
+  EXPECT_EQ(pairstest::RebuildSide(p, "new", &n), LineBytes(c.nw, ieof));
+  EXPECT_EQ(pairstest::RebuildSide(p, "old", &n), LineBytes(c.old, ieof));
 }
 
 const std::string k1030(1030, 'x');
 const std::string k1024(1024, 'y');
+const std::string kTabs(200, '\t');
 
 const SmallCase kSmall[] = {
     {"equal", "a\nb\n", "a\nb\n", "", "match:1:1 match:2:2"},
@@ -348,6 +352,12 @@ const SmallCase kSmall[] = {
      "insert:1:- ignored-new:2:- delete:-:1 match:3:2"},
     {"long_line_cut", k1030 + "\n", k1030 + "\n", "", "match:1:1:cut match:2:2"},
     {"line_of_exactly_1024", k1024 + "\nz\n", k1024 + "\nz\n", "", "match:1:1 match:2:2"},
+    {"full_line_before_a_final_eof_char", k1024 + "\x1a", k1024 + "\x1a", "", "match:1:1"},
+    {"full_line_before_a_kept_eof_char", k1024 + "\x1az\n", k1024 + "\x1az\n", "ieof",
+     "match:1:1:cut match:2:2"},
+    {"full_line_before_an_early_eof_char", k1024 + "\x1az\n", k1024 + "\x1az\n", "",
+     "match:1:1"},
+    {"tabs_expanded_past_the_cut", kTabs + "\n", kTabs + "\n", "xtab=8", "match:1:1:cut match:2:2"},
     {"empty_new_file", "", "a\n", "", "delete:-:1"},
     {"both_empty", "", "", "", ""},
     {"line_ends", "a\r\nb\rc", "a\nb\r\nc\n", "", "match:1:1 match:2:2 match:3:3"},
@@ -468,6 +478,21 @@ TEST(PairsFile, FailedRunLeavesTheFileAsItWas) {
   EXPECT_TRUE(pairstest::ParsePairs(ReadAll(s.Path("p.jsonl"))).parsed);
 }
 
+// A device is written directly; a write that fails ends the run with the
+// listing's code and a message, and the command block is not told of success.
+TEST(PairsFile, WriteErrorOnADevice) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Scratch s;
+  s.SetInputs("a\n", "b\n");
+  const std::string cmd = "cd '" + s.Dir() + "' && '" KVEX_ENGINE_EXE
+                          "' new.txt old.txt ot=out.lst pairs=/dev/full >out.txt 2>err.txt";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 24);
+  EXPECT_NE(ReadAll(s.Path("err.txt")).find("/dev/full"), std::string::npos);
+  EXPECT_EQ(ReadAll(s.Path("out.txt")).find("differences"), std::string::npos);
+}
+
 // A name with blanks, quoted on the command line or as one argument.
 TEST(PairsFile, QuotedNames) {
   Scratch s;
@@ -480,6 +505,28 @@ TEST(PairsFile, QuotedNames) {
             0);
   EXPECT_TRUE(pairstest::ParsePairs(ReadAll(s.Path("quoted name.jsonl"))).parsed);
   EXPECT_TRUE(std::filesystem::exists(s.Path("x.lst")));
+}
+
+// A sink attached by a caller gets the same records as the "pairs=" file,
+// here through a writer on an open stream.
+TEST(PairsFile, AttachedStreamSinkGetsTheSameRecords) {
+  Scratch s;
+  s.SetInputs("a\nb  b\nc\n", "a\nb b\nx\n");
+  std::FILE* f = std::fopen(s.Path("stream.jsonl").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  {
+    kvex::Run run;
+    kvex::AttachRowSink(run, std::make_shared<kvex::PairsJsonWriter>(f));
+    EXPECT_EQ(kvex::WINMAIN(run, s.Path("new.txt") + " " + s.Path("old.txt") + " nolst pairs=" +
+                                     s.Path("p.jsonl")),
+              0);
+  }
+  std::fclose(f);
+  const std::string viaStream = ReadAll(s.Path("stream.jsonl"));
+  EXPECT_EQ(viaStream, ReadAll(s.Path("p.jsonl")));
+  const Pairs p = pairstest::ParsePairs(viaStream);
+  pairstest::CheckSchema(p);
+  EXPECT_EQ(Compact(p), "match:1:1 reformat:2:2 insert:3:- delete:-:3");
 }
 
 // ---- The keyword obeys the prefix rule of the keyword table ---------------------------
