@@ -88,9 +88,12 @@ std::optional<LineEnd> EndOf(const QJsonValue& v) {
   return std::nullopt;
 }
 
+// Contract: a file of the header; a name that is not UTF-8 ("name_raw")
+// comes one code point a byte and is shown decoded, U+FFFD for bad bytes.
 FileInfo FileOf(const QJsonObject& o) {
-  return {o.value(QLatin1String("name")).toString(), o.value(QLatin1String("size")).toInteger(),
-          o.value(QLatin1String("mtime")).toString()};
+  QString name = o.value(QLatin1String("name")).toString();
+  if (o.value(QLatin1String("name_raw")).toBool(false)) name = QString::fromUtf8(name.toLatin1());
+  return {name, o.value(QLatin1String("size")).toInteger(), o.value(QLatin1String("mtime")).toString()};
 }
 
 // Contract: the header record's fields; false when it does not name format
@@ -289,10 +292,11 @@ bool IsChangeKind(LineKind k) {
   }
 }
 
-// Lays records out as rows. Inserted and deleted lines that stand next to
-// each other face each other, the k-th inserted line of a run opposite its
-// k-th deleted line; so do adjacent don't-process lines of the two files.
-// Every other record is a row of its own.
+// Lays records out as rows. The inserted and deleted lines of a run face
+// each other, the k-th inserted line opposite the k-th deleted one; a
+// don't-process line among them keeps its place in its file and stands in a
+// row of its own, unless a don't-process line of the other file stands at
+// the same place, which then faces it. Every other record is a row of its own.
 class RowBuilder {
  public:
   explicit RowBuilder(Rows& rows) : rows_(rows) {}
@@ -314,14 +318,11 @@ class RowBuilder {
       if (prevCut_[s]) c.flags |= CELL_CONTINUED;
       prevCut_[s] = (c.flags & CELL_CUT) != 0;
     }
-    const int group = GroupOf(r);
-    if (group == 0) {
+    if (!Waits(r)) {
       Flush();
       Emit(r.side[0], r.side[1]);
       return true;
     }
-    if (group != pendingGroup_) Flush();
-    pendingGroup_ = group;
     for (int s = 0; s < 2; ++s)
       if (r.side[s].kind != LineKind::None) pending_[s].push_back(r.side[s]);
     return true;
@@ -339,37 +340,50 @@ class RowBuilder {
   void Finish() { Flush(); }
 
  private:
-  // 1: inserted/deleted lines, 2: don't-process lines, 0: a row of its own.
-  static int GroupOf(const Record& r) {
+  static bool IsIgnored(LineKind k) { return k == LineKind::IgnoredNew || k == LineKind::IgnoredOld; }
+
+  // True for the one-sided records that wait to be laid out with the run
+  // they stand in: inserted, deleted and don't-process lines.
+  static bool Waits(const Record& r) {
+    if (r.side[0].kind != LineKind::None && r.side[1].kind != LineKind::None) return false;
     const LineKind k = r.side[0].kind != LineKind::None ? r.side[0].kind : r.side[1].kind;
-    if (r.side[0].kind != LineKind::None && r.side[1].kind != LineKind::None) return 0;
-    if (k == LineKind::Insert || k == LineKind::Delete) return 1;
-    if (k == LineKind::IgnoredNew || k == LineKind::IgnoredOld) return 2;
-    return 0;
+    return k == LineKind::Insert || k == LineKind::Delete || IsIgnored(k);
   }
 
+  // Contract: lays out the waiting lines of both files, each file's in its
+  // order: don't-process lines of both files at the front face each other,
+  // one alone stands opposite a filler, and inserted lines face deleted ones.
   void Flush() {
-    const std::size_t n = std::max(pending_[0].size(), pending_[1].size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i[2] = {0, 0};
+    const std::size_t n[2] = {pending_[0].size(), pending_[1].size()};
+    while (i[0] < n[0] || i[1] < n[1]) {
       SideRec none;
-      SideRec& o = i < pending_[0].size() ? pending_[0][i] : none;
-      SideRec& w = i < pending_[1].size() ? pending_[1][i] : none;
-      if (pendingGroup_ == 1 && o.kind != LineKind::None && w.kind != LineKind::None) {
-        o.flags |= CELL_PAIRED;
-        w.flags |= CELL_PAIRED;
+      SideRec* front[2] = {i[0] < n[0] ? &pending_[0][i[0]] : &none, i[1] < n[1] ? &pending_[1][i[1]] : &none};
+      const bool dp[2] = {IsIgnored(front[0]->kind), IsIgnored(front[1]->kind)};
+      if (dp[0] != dp[1] && (dp[0] || dp[1])) {
+        // One file's don't-process line goes first, opposite a filler.
+        const int s = dp[0] ? 0 : 1;
+        Emit(s == 0 ? *front[0] : none, s == 1 ? *front[1] : none);
+        ++i[s];
+        continue;
       }
-      Emit(o, w);
+      if (!dp[0] && front[0]->kind != LineKind::None && front[1]->kind != LineKind::None) {
+        front[0]->flags |= CELL_PAIRED;
+        front[1]->flags |= CELL_PAIRED;
+      }
+      Emit(*front[0], *front[1]);
+      for (int s = 0; s < 2; ++s)
+        if (i[s] < n[s]) ++i[s];
     }
     pending_[0].clear();
     pending_[1].clear();
-    pendingGroup_ = 0;
   }
 
   void Emit(const SideRec& o, const SideRec& w) {
     const qint64 row = qint64(rows_.rows_.size());
     Rows::Packed p{};
     const SideRec* sides[2] = {&o, &w};
-    bool change = false;
+    bool change = false, ignoredOnly = true;
     for (int s = 0; s < 2; ++s) {
       const SideRec& c = *sides[s];
       p.line[s] = c.line;
@@ -380,19 +394,29 @@ class RowBuilder {
       p.flags[s] = c.flags;
       change = change || IsChangeKind(c.kind);
       if (c.kind == LineKind::None) continue;
+      ignoredOnly = ignoredOnly && IsIgnored(c.kind);
       if ((c.line - 1) % kLineStride == 0) rows_.lineRows_[s].push_back(row);
       if (c.partner > 0) rows_.partners_[s].emplace_back(row, c.partner);
     }
-    if (change && !prevChange_) rows_.changeStarts_.push_back(row);
-    prevChange_ = change;
+    // A change is a run of change rows that no matched row interrupts;
+    // don't-process lines within it do not end it.
+    if (change) {
+      if (!inChange_) {
+        rows_.changeStarts_.push_back(row);
+        rows_.changeLasts_.push_back(row);
+      }
+      rows_.changeLasts_.back() = row;
+      inChange_ = true;
+    } else if (!ignoredOnly) {
+      inChange_ = false;
+    }
     rows_.rows_.push_back(p);
   }
 
   Rows& rows_;
   std::vector<SideRec> pending_[2];
-  int pendingGroup_ = 0;
   bool prevCut_[2] = {false, false};
-  bool prevChange_ = false;
+  bool inChange_ = false;
 };
 
 Cell Rows::At(qint64 r, Side s) const {
@@ -428,7 +452,7 @@ qint64 Rows::PartnerRow(qint64 r, Side s) const {
 }
 
 std::size_t Rows::MemoryBytes() const {
-  std::size_t n = rows_.size() * sizeof(Packed) + changeStarts_.capacity() * sizeof(qint64);
+  std::size_t n = rows_.size() * sizeof(Packed) + (changeStarts_.capacity() + changeLasts_.capacity()) * sizeof(qint64);
   for (const auto& a : arenas_) n += a->capacity();
   for (int s = 0; s < 2; ++s)
     n += partners_[s].capacity() * sizeof(partners_[s][0]) + lineRows_[s].capacity() * sizeof(qint64);

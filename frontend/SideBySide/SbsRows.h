@@ -95,8 +95,12 @@ class Rows {
   const Header& FileHeader() const { return header_; }
   const Totals& FileTotals() const { return totals_; }
 
-  // First row of each change (a maximal run of change rows), ascending.
+  // First row of each change, ascending. A change is a maximal run of
+  // change rows that no matched row interrupts (don't-process lines within
+  // it belong to it), as the engine numbers its change blocks.
   const std::vector<qint64>& ChangeStarts() const { return changeStarts_; }
+  // Last change row of each change, in the same order.
+  const std::vector<qint64>& ChangeLasts() const { return changeLasts_; }
   // Contract: the row holding line n of side s; -1 when the file has no such line.
   qint64 RowOfLine(Side s, qint64 n) const;
   // Contract: for a moved line in row r on side s, the row of its partner
@@ -121,6 +125,7 @@ class Rows {
   std::deque<Packed> rows_;  // grows without copying: no transient doubling
   std::vector<std::unique_ptr<std::string>> arenas_;  // texts, one block per chunk read
   std::vector<qint64> changeStarts_;
+  std::vector<qint64> changeLasts_;
   std::vector<std::pair<qint64, qint64>> partners_[2];  // (row, partner line), by row
   std::vector<qint64> lineRows_[2];  // row of line 1 + k * kLineStride
   qint64 lineCount_[2] = {0, 0};

@@ -64,11 +64,8 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
         widestColumns_ = std::max(widestColumns_, qint64(c.bytes.size()) + tabs * (tabWidth_ - 1));
       }
     }
-    for (qint64 start : rows_->ChangeStarts()) {
-      qint64 end = start;
-      while (end + 1 < rows_->Count() && rows_->IsChange(end + 1)) ++end;
-      changes_.emplace_back(start, end);
-    }
+    for (std::size_t k = 0; k < rows_->ChangeStarts().size(); ++k)
+      changes_.emplace_back(rows_->ChangeStarts()[k], rows_->ChangeLasts()[k]);
   }
   digits_ = int(QString::number(lines).size());
   UpdateScrollBars();

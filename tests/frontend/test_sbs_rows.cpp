@@ -108,6 +108,13 @@ class TestSbsRows : public QObject {
     QTest::newRow("moved") << "moved.jsonl" << QStringList{".:>1", "=1:=2", "=2:=3", "<3:."} << Starts{0, 3};
     // Adjacent don't-process lines of the two files share a row; they are no change.
     QTest::newRow("don't-process") << "dp.jsonl" << QStringList{"#1:#1", "=2:=2", ".:#3"} << Starts{};
+    // A paired block with a don't-process line after its inserted line (as
+    // the long listing prints it): the pair still faces each other, the
+    // comment keeps its place, and the change goes on across it; a lone
+    // old comment before a deletion is part of the next change.
+    QTest::newRow("don't-process lines within changes")
+        << "dp-in-change.jsonl" << QStringList{"=1:=1", "-2:+2", ".:#3", ".:+4", "=3:=5", "#4:.", "-5:.", "=6:=6"}
+        << Starts{1, 6};
     QTest::newRow("empty new file") << "empty-new.jsonl" << QStringList{"-1:.", "-2:."} << Starts{0};
     QTest::newRow("both empty") << "both-empty.jsonl" << QStringList{} << Starts{};
     QTest::newRow("line cut at 1024") << "long.jsonl" << QStringList{"=1:=1", "=2:=2", "=3:=3"} << Starts{};

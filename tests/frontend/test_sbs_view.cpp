@@ -206,11 +206,14 @@ class TestSbsView : public QObject {
   // changes are the engine's change blocks.
   void RealEngine_data() {
     QTest::addColumn<bool>("chosenBefore");
-    QTest::newRow("view chosen: data from the same run") << true;
-    QTest::newRow("listing chosen: data asked for on F4") << false;
+    QTest::addColumn<QString>("options");
+    QTest::newRow("view chosen: data from the same run") << true << "None";
+    QTest::newRow("listing chosen: data asked for on F4") << false << "None";
+    QTest::newRow("comments not processed, moved lines") << true << "dcpp fmvl";
   }
   void RealEngine() {
     QFETCH(bool, chosenBefore);
+    QFETCH(QString, options);
     dirs_.WriteIni(chosenBefore ? "[WyKvex16]\r\nSideBySide=1\r\n" : "[WyKvex16]\r\nFontSz=10\r\n");
     const QString n = QStringLiteral(KVEX_SAMPLES "/new.c");
     const QString o = QStringLiteral(KVEX_SAMPLES "/old.c");
@@ -224,6 +227,7 @@ class TestSbsView : public QObject {
       pairsName = f.TempPairsName;
       QVERIFY(QFileInfo(pairsName).isFile());
       kit::SetEditText(&f, "MnCbListType", QStringLiteral("Chng"));
+      Find<QLabel>(&f, "MnlblOptsUsed")->setText(options);
       ViewerHook answers([&](TForm2* viewer) {
         viewer->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(viewer));
