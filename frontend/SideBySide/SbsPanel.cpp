@@ -198,7 +198,7 @@ void SbsPanel::Find(bool forward) {
   const QString text = DisplayText(rows_->At(hit.row, hit.side).bytes);
   const qsizetype at = text.indexOf(find_->text(), 0, Qt::CaseInsensitive);
   const Laid laid = LayOut(text.left(at), view_->TabWidth());
-  view_->ShowColumn(laid.column.back());
+  view_->ShowColumn(hit.side, laid.column.back());
 }
 
 void SbsPanel::GoToLine() {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -39,7 +40,13 @@ bool IsMoved(LineKind k) { return k == LineKind::MovedInsert || k == LineKind::M
 SbsView::SbsView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The area's own horizontal bar is replaced by one under each pane.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (QScrollBar*& bar : hbar_) {
+    bar = new QScrollBar(Qt::Horizontal, this);
+    connect(bar, &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  }
+  setViewportMargins(0, 0, 0, hbar_[0]->sizeHint().height());
   QFont f(QStringLiteral("Courier New"), 10);
   f.setStyleHint(QFont::TypeWriter);
   setFont(f);
@@ -51,7 +58,7 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
   tabWidth_ = tabWidth < 1 ? kDefaultTabWidth : tabWidth;
   marks_.clear();
   changes_.clear();
-  widestColumns_ = 0;
+  widestColumns_[0] = widestColumns_[1] = 0;
   current_ = -1;
   qint64 lines = 1;
   if (rows_ != nullptr) {
@@ -61,7 +68,8 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
       for (Side s : {Side::Old, Side::New}) {
         const Cell c = rows_->At(r, s);
         const qint64 tabs = std::count(c.bytes.begin(), c.bytes.end(), '\t');
-        widestColumns_ = std::max(widestColumns_, qint64(c.bytes.size()) + tabs * (tabWidth_ - 1));
+        qint64& widest = widestColumns_[int(s)];
+        widest = std::max(widest, qint64(c.bytes.size()) + tabs * (tabWidth_ - 1));
       }
     }
     for (std::size_t k = 0; k < rows_->ChangeStarts().size(); ++k)
@@ -70,7 +78,7 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
   digits_ = int(QString::number(lines).size());
   UpdateScrollBars();
   verticalScrollBar()->setValue(0);
-  horizontalScrollBar()->setValue(0);
+  for (QScrollBar* bar : hbar_) bar->setValue(0);
   if (rows_ != nullptr && rows_->Count() > 0) SetCurrentRow(0);
   viewport()->update();
   emit ViewMoved();
@@ -104,10 +112,16 @@ void SbsView::UpdateScrollBars() {
   verticalScrollBar()->setPageStep(VisibleRows());
   verticalScrollBar()->setSingleStep(1);
   const int textWidth = std::max(0, PaneRect(Side::Old).width() - GutterWidth() - kPad);
-  const qint64 wide = widestColumns_ * charWidth_ + kPad;
-  horizontalScrollBar()->setRange(0, int(std::clamp<qint64>(wide - textWidth, 0, std::numeric_limits<int>::max())));
-  horizontalScrollBar()->setPageStep(std::max(1, textWidth));
-  horizontalScrollBar()->setSingleStep(charWidth_);
+  const QRect vp = viewport()->geometry();
+  for (Side s : {Side::Old, Side::New}) {
+    QScrollBar* bar = hbar_[int(s)];
+    const qint64 wide = widestColumns_[int(s)] * charWidth_ + kPad;
+    bar->setRange(0, int(std::clamp<qint64>(wide - textWidth, 0, std::numeric_limits<int>::max())));
+    bar->setPageStep(std::max(1, textWidth));
+    bar->setSingleStep(charWidth_);
+    const QRect pane = PaneRect(s);
+    bar->setGeometry(vp.left() + pane.left(), vp.bottom() + 1, pane.width(), bar->sizeHint().height());
+  }
 }
 
 void SbsView::SetCurrentRow(qint64 r, bool jump) {
@@ -126,10 +140,10 @@ void SbsView::SetCurrentRow(qint64 r, bool jump) {
   viewport()->update();
 }
 
-void SbsView::ShowColumn(int column) {
+void SbsView::ShowColumn(Side s, int column) {
   const int textWidth = std::max(charWidth_, PaneRect(Side::Old).width() - GutterWidth() - kPad);
   const int x = column * charWidth_;
-  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* h = hbar_[int(s)];
   if (x < h->value() || x + charWidth_ > h->value() + textWidth) h->setValue(std::max(0, x - textWidth / 3));
 }
 
@@ -186,7 +200,7 @@ void SbsView::PaintCell(QPainter& p, qint64 r, Side s, int y) {
 
   const QString decoded = DisplayText(c.bytes);
   const Laid laid = LayOut(decoded, tabWidth_);
-  const int x0 = textRect.left() + kPad - horizontalScrollBar()->value();
+  const int x0 = textRect.left() + kPad - hbar_[int(s)]->value();
   p.save();
   p.setClipRect(textRect);
   if (const LineMarks* m = MarksOf(r); m != nullptr && !m->wholeLine) {
@@ -246,6 +260,22 @@ void SbsView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
 }
 
+// A sideways wheel (or Shift with the wheel) scrolls the pane under the
+// pointer; an upright wheel scrolls the rows.
+void SbsView::wheelEvent(QWheelEvent* event) {
+  const QPoint d = event->angleDelta();
+  const bool sideways = d.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
+  if (!sideways) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  const int steps = (d.x() != 0 ? d.x() : d.y()) / 120;
+  const Side s = event->position().x() < PaneRect(Side::New).left() ? Side::Old : Side::New;
+  QScrollBar* bar = hbar_[int(s)];
+  bar->setValue(bar->value() - steps * kColumnStep * charWidth_);
+  event->accept();
+}
+
 void SbsView::keyPressEvent(QKeyEvent* event) {
   if (rows_ == nullptr || rows_->Count() == 0 || (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
     QAbstractScrollArea::keyPressEvent(event);
@@ -259,8 +289,12 @@ void SbsView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp: SetCurrentRow(cur - VisibleRows()); break;
     case Qt::Key_Home: SetCurrentRow(0); break;
     case Qt::Key_End: SetCurrentRow(rows_->Count() - 1); break;
-    case Qt::Key_Right: horizontalScrollBar()->setValue(horizontalScrollBar()->value() + kColumnStep * charWidth_); break;
-    case Qt::Key_Left: horizontalScrollBar()->setValue(horizontalScrollBar()->value() - kColumnStep * charWidth_); break;
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+      // The keys scroll both panes alike; each pane's bar scrolls it alone.
+      for (QScrollBar* bar : hbar_)
+        bar->setValue(bar->value() + (event->key() == Qt::Key_Right ? 1 : -1) * kColumnStep * charWidth_);
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter: emit PartnerRequested(cur); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;

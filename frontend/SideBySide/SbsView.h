@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <vector>
@@ -30,8 +31,11 @@ class SbsView : public QAbstractScrollArea {
   // sight; with jump, it is placed a third down the view when it was out of
   // sight.
   void SetCurrentRow(qint64 r, bool jump = false);
-  // Contract: scrolls horizontally so that the column is in sight.
-  void ShowColumn(int column);
+  // Contract: scrolls pane s horizontally so that the column is in sight.
+  void ShowColumn(Side s, int column);
+  // The horizontal scroll bar of pane s: each pane scrolls through its
+  // file's whole lines on its own.
+  QScrollBar* PaneScrollBar(Side s) const { return hbar_[int(s)]; }
   qint64 TopRow() const;
   int VisibleRows() const;
   int RowHeight() const { return rowHeight_; }
@@ -59,6 +63,7 @@ class SbsView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void UpdateMetrics();
@@ -74,7 +79,8 @@ class SbsView : public QAbstractScrollArea {
   int charWidth_ = 8;
   int ascent_ = 12;
   int digits_ = 1;
-  qint64 widestColumns_ = 0;
+  qint64 widestColumns_[2] = {0, 0};
+  QScrollBar* hbar_[2] = {nullptr, nullptr};
   std::vector<std::pair<qint64, qint64>> changes_;
   QHash<qint64, LineMarks> marks_;  // rows in sight, recomputed as they come into sight
   SbsColors colors_;

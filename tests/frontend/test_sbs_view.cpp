@@ -190,6 +190,39 @@ class TestSbsView : public QObject {
     QVERIFY(!seen.contains(c.oldBlank.rgb()));
   }
 
+  // Each pane scrolls sideways on its own: a find far right in the new file
+  // scrolls the new pane only; the arrow keys scroll both.
+  void PanesScrollApart() {
+    const QByteArray data =
+        "{\"type\":\"header\",\"format\":\"kvex-pairs\",\"version\":1,\"new\":{\"name\":\"/n\"},"
+        "\"old\":{\"name\":\"/o\"},\"options\":{\"xtab\":null}}\n"
+        "{\"type\":\"row\",\"kind\":\"match\",\"new\":1,\"old\":1,\"new_text\":\"" +
+        QByteArray(200, 'o') + "\",\"old_text\":\"" + QByteArray(200, 'o') +
+        "\",\"new_eol\":\"lf\",\"old_eol\":\"lf\"}\n"
+        "{\"type\":\"row\",\"kind\":\"insert\",\"new\":2,\"new_text\":\"" +
+        QByteArray(300, 'x') + "needle" + QByteArray(300, 'y') + "\",\"new_eol\":\"lf\",\"block\":1}\n"
+        "{\"type\":\"totals\"}\n";
+    QString error;
+    std::unique_ptr<Rows> rows = LoadRowsFromBytes(data, &error);
+    QVERIFY2(rows != nullptr, qPrintable(error));
+    SbsPanel panel;
+    panel.resize(700, 300);
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.Show(std::move(rows));
+    SbsView* view = panel.View();
+    view->setFocus();
+    Step(panel, QStringLiteral("F:needle"));
+    QCOMPARE(view->CurrentRow(), 1);
+    QVERIFY(view->PaneScrollBar(Side::New)->value() > 0);
+    QCOMPARE(view->PaneScrollBar(Side::Old)->value(), 0);
+    const int newAt = view->PaneScrollBar(Side::New)->value();
+    QTest::keyClick(view, Qt::Key_Right);
+    QVERIFY(view->PaneScrollBar(Side::Old)->value() > 0);
+    QVERIFY(view->PaneScrollBar(Side::New)->value() > newAt);
+  }
+
   void OverviewClick() {
     SbsPanel panel;
     panel.resize(700, 300);
