@@ -48,6 +48,13 @@ shoot() {
   xdotool key --window "$viewer" alt+Down alt+Down
   sleep 0.5
   xwd -id "$viewer" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/sidebyside-$1.png"
+  if [ "$1" = light ]; then
+    xdotool key --window "$viewer" alt+l
+    local legend
+    legend=$(window "Change Flagging Legend")
+    sleep 0.5
+    xwd -id "$legend" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/sidebyside-legend.png"
+  fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
@@ -57,4 +64,4 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 shoot light
 shoot dark
-echo "written: $out/sidebyside-light.png $out/sidebyside-dark.png"
+echo "written: $out/sidebyside-light.png $out/sidebyside-dark.png $out/sidebyside-legend.png"

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QTemporaryFile>
 #include <QLabel>
 #include <QPushButton>
@@ -23,8 +24,9 @@ const char* const kToSideBySide = "Si&de by Side";
 const char* const kToListing = "Listin&g";
 // The legend window's designed size, and the height its side-by-side part adds.
 const QSize kLegendSize(494, 216);
-constexpr int kLegendPartHeight = 150;
 constexpr int kLegendMargin = 8;
+// Point size of the legend's side-by-side part: that of its flag texts.
+constexpr int kLegendPointSize = 8;
 
 }  // namespace
 
@@ -106,11 +108,14 @@ void SbsSwitch::UpdateLegend() {
     legendPart_->setWordWrap(true);
     legendPart_->setTextFormat(Qt::RichText);
     legendPart_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    legendPart_->setGeometry(kLegendMargin, kLegendSize.height(), kLegendSize.width() - 2 * kLegendMargin,
-                             kLegendPartHeight - kLegendMargin);
+    QFont small = legendPart_->font();
+    small.setPointSize(kLegendPointSize);
+    legendPart_->setFont(small);
+    const int width = kLegendSize.width() - 2 * kLegendMargin;
+    legendPart_->setGeometry(kLegendMargin, kLegendSize.height(), width, legendPart_->heightForWidth(width));
   }
   legendPart_->setVisible(shown_);
-  legend->setFixedSize(shown_ ? kLegendSize + QSize(0, kLegendPartHeight) : kLegendSize);
+  legend->setFixedSize(shown_ ? kLegendSize + QSize(0, legendPart_->height() + kLegendMargin) : kLegendSize);
 }
 
 }  // namespace kvsbs
