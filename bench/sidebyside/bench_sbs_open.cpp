@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "SbsCharDiff.h"
+#include "SbsNavigate.h"
 #include "SbsPanel.h"
 #include "SbsRows.h"
 #include "SbsView.h"
@@ -177,6 +178,14 @@ int main(int argc, char** argv) {
               double(held) / (1024.0 * 1024.0), rssBefore, rssAfter, peak, 2 * filesMiB + kAllowanceMiB);
   std::printf("scrolling: repaint per page median %.2f ms, worst %.2f ms over %d pages\n", frames[frames.size() / 2],
               frames.back(), kPages);
+  {
+    // A find that fails reads every line of both files once.
+    const kvsbs::Navigator nav(*panel.RowsShown());
+    clock.restart();
+    const kvsbs::Hit miss = nav.Find(QStringLiteral("no such text here"), 0, true);
+    std::printf("find of a text in neither file: %.0f ms over %lld rows%s\n", double(clock.nsecsElapsed()) / 1e6,
+                static_cast<long long>(count), miss.row < 0 ? "" : " (found?)");
+  }
   MarkPairs();
   return 0;
 }
