@@ -216,6 +216,10 @@ void SbsPanel::GoToLine() {
   view_->setFocus(Qt::OtherFocusReason);
 }
 
+void SbsPanel::GoToEnd() {
+  if (rows_ && rows_->Count() > 0) view_->SetCurrentRow(rows_->Count() - 1);
+}
+
 void SbsPanel::JumpToPartner(qint64 row) {
   if (!nav_) return;
   const qint64 r = nav_->PartnerOf(row);

@@ -46,6 +46,8 @@ class SbsPanel : public QWidget {
   void FocusFind();
   void FocusGoTo();
   void GoToLine();
+  // Contract: makes the last row current.
+  void GoToEnd();
   void JumpToPartner(qint64 row);
 
  private:

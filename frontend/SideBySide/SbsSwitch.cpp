@@ -33,6 +33,7 @@ constexpr int kLegendPointSize = 8;
 SbsSwitch::SbsSwitch(QDialog* viewer, QWidget* list) : QObject(viewer), viewer_(viewer), list_(list) {
   panel_ = new SbsPanel(viewer);
   panel_->hide();
+  panel_->View()->setFont(list->font());  // the listing's fixed-pitch font
   button_ = new QPushButton(QString::fromLatin1(kToSideBySide), viewer);
   button_->setObjectName(QStringLiteral("LsButSideBySide"));
   button_->setToolTip(QStringLiteral("Switch between the listing and the side-by-side view (F4)"));

@@ -158,6 +158,7 @@ void TForm2::LsButLegendClick() {
 
 // Contract: selects the last row when there is one.
 void TForm2::LsButBottomClick() {
+  if (sideBySide_->Shown()) return sideBySide_->Panel()->GoToEnd();
   if (resultList_ != nullptr && !resultList_->isEmpty())
     SelectRow(static_cast<int>(resultList_->size()) - 1);
 }

@@ -252,8 +252,8 @@ class TestSbsView : public QObject {
     const QString o = QStringLiteral(KVEX_SAMPLES "/old.c");
     QString pairsName;
     qint64 blocks = 0;
-    QString counter, title, counterAfterWalk;
-    bool rowIsChange = false;
+    QString counter, title, counterAfterWalk, counterAfterUp;
+    bool rowIsChange = false, atBottom = false;
     {
       TForm1 f({n, o});
       f.ProgramDir = QStringLiteral(KVEX_BIN_DIR);
@@ -290,6 +290,11 @@ class TestSbsView : public QObject {
         for (int i = 0; i < 3; ++i) QTest::keyClick(panel->View(), Qt::Key_Down, Qt::AltModifier);
         QTest::keyClick(panel->View(), Qt::Key_Up, Qt::AltModifier);
         counterAfterWalk = panel->CounterText();
+        // The viewer's own buttons drive the view while it is shown.
+        kit::Click(viewer, "LsButBottom");
+        atBottom = panel->View()->CurrentRow() == panel->RowsShown()->Count() - 1;
+        kit::Click(viewer, "BitChngUp");
+        counterAfterUp = panel->CounterText();
       });
       kit::Click(&f, "MnbutCompare");
       QCOMPARE(answers.viewerOpens, 1);
@@ -300,6 +305,8 @@ class TestSbsView : public QObject {
     QCOMPARE(counter, QStringLiteral("change 1 of %1").arg(blocks));
     QCOMPARE(counterAfterWalk, QStringLiteral("change 3 of %1").arg(blocks));
     QVERIFY(rowIsChange);
+    QVERIFY(atBottom);
+    QCOMPARE(counterAfterUp, QStringLiteral("change %1 of %1").arg(blocks));
     QCOMPARE(title, QStringLiteral("New: ") + n);
     QVERIFY(!QFileInfo::exists(pairsName));  // removed with the listing file
     QVERIFY(dirs_.ReadIni().contains("\r\nSideBySide=1\r\n"));
