@@ -11,9 +11,9 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <optional>
 #include <deque>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace kvsbs {
