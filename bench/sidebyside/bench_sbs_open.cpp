@@ -2,9 +2,10 @@
 // engine has ended, how much memory it then holds, and how long one scroll
 // step's repaint takes.
 //
-//   bench_sbs_open [--lines N] [--kind edit1%|edit10%|moved|identical] [--tmp DIR]
+//   bench_sbs_open [--lines N] [--kind edit1%|edit10%|moved|identical|unrelated] [--tmp DIR]
 //
-// Generates a seeded pair with compare_bench --make (10^6 lines by default),
+// Generates a seeded pair with compare_bench --make (10^6 lines by default;
+// "unrelated": two files without a common line, written here),
 // runs kvexeng on it with "nolst pairs=", then in this process reads the data
 // and shows it in a view (offscreen unless a platform is set), paints it and
 // pages through it; then times the character marks of 1024-character line
@@ -124,7 +125,18 @@ int main(int argc, char** argv) {
   if (!dir.isValid()) return 2;
   const QString newFile = dir.filePath(QStringLiteral("new.txt")), oldFile = dir.filePath(QStringLiteral("old.txt"));
   const QString pairs = dir.filePath(QStringLiteral("pairs.jsonl"));
-  if (!Run(QStringLiteral(COMPARE_BENCH_PATH), {QStringLiteral("--make"), kind, lines, newFile, oldFile})) return 2;
+  if (kind == QLatin1String("unrelated")) {
+    // No line in common: every line is one change, the view's largest run.
+    for (const QString& name : {newFile, oldFile}) {
+      QFile f(name);
+      if (!f.open(QIODevice::WriteOnly)) return 2;
+      const QByteArray tag = name == newFile ? "new" : "old";
+      for (qint64 i = 0; i < lines.toLongLong(); ++i)
+        f.write(tag + " line " + QByteArray::number(i) + " of a file with nothing in common\n");
+    }
+  } else if (!Run(QStringLiteral(COMPARE_BENCH_PATH), {QStringLiteral("--make"), kind, lines, newFile, oldFile})) {
+    return 2;
+  }
 
   QElapsedTimer clock;
   clock.start();

@@ -292,11 +292,15 @@ bool IsChangeKind(LineKind k) {
   }
 }
 
-// Lays records out as rows. The inserted and deleted lines of a run face
-// each other, the k-th inserted line opposite the k-th deleted one; a
-// don't-process line among them keeps its place in its file and stands in a
-// row of its own, unless a don't-process line of the other file stands at
-// the same place, which then faces it. Every other record is a row of its own.
+// Lays records out as rows as they come, holding none back. The inserted
+// and deleted lines of a run face each other, the k-th inserted line
+// opposite the k-th deleted one, whichever file's lines come first: a line
+// of the second file goes into the first row of the run that still has a
+// filler on its side opposite a changed line, after its file's lines
+// already placed. A don't-process line keeps its place in its file and
+// stands in a row of its own, unless it follows a don't-process line of the
+// other file that still faces a filler. Every other record is a row of its
+// own and ends the run.
 class RowBuilder {
  public:
   explicit RowBuilder(Rows& rows) : rows_(rows) {}
@@ -319,12 +323,35 @@ class RowBuilder {
       prevCut_[s] = (c.flags & CELL_CUT) != 0;
     }
     if (!Waits(r)) {
-      Flush();
       Emit(r.side[0], r.side[1]);
+      next_[0] = next_[1] = Count();  // the run ends here
       return true;
     }
-    for (int s = 0; s < 2; ++s)
-      if (r.side[s].kind != LineKind::None) pending_[s].push_back(r.side[s]);
+    const int s = r.side[0].kind != LineKind::None ? 0 : 1;
+    const int o = 1 - s;
+    SideRec& c = r.side[s];
+    if (IsIgnored(c.kind)) {
+      const qint64 last = Count() - 1;
+      if (last >= next_[s] && At(last).kind[s] == LineKind::None && IsIgnored(At(last).kind[o])) {
+        Place(last, s, c);
+      } else {
+        Emit(s == 0 ? c : SideRec{}, s == 1 ? c : SideRec{});
+      }
+      next_[s] = Count();
+      return true;
+    }
+    for (qint64 row = next_[s]; row < Count(); ++row) {
+      Rows::Packed& p = At(row);
+      if (p.kind[s] == LineKind::None && (p.kind[o] == LineKind::Insert || p.kind[o] == LineKind::Delete)) {
+        c.flags |= CELL_PAIRED;
+        p.flags[o] |= CELL_PAIRED;
+        Place(row, s, c);
+        next_[s] = row + 1;
+        return true;
+      }
+    }
+    Emit(s == 0 ? c : SideRec{}, s == 1 ? c : SideRec{});
+    next_[s] = Count();
     return true;
   }
 
@@ -337,46 +364,33 @@ class RowBuilder {
     return std::uint32_t(rows_.arenas_.size() - 1);
   }
 
-  void Finish() { Flush(); }
+  void Finish() {}
 
  private:
   static bool IsIgnored(LineKind k) { return k == LineKind::IgnoredNew || k == LineKind::IgnoredOld; }
 
-  // True for the one-sided records that wait to be laid out with the run
-  // they stand in: inserted, deleted and don't-process lines.
+  // True for the one-sided records laid out with the run they stand in:
+  // inserted, deleted and don't-process lines.
   static bool Waits(const Record& r) {
     if (r.side[0].kind != LineKind::None && r.side[1].kind != LineKind::None) return false;
     const LineKind k = r.side[0].kind != LineKind::None ? r.side[0].kind : r.side[1].kind;
     return k == LineKind::Insert || k == LineKind::Delete || IsIgnored(k);
   }
 
-  // Contract: lays out the waiting lines of both files, each file's in its
-  // order: don't-process lines of both files at the front face each other,
-  // one alone stands opposite a filler, and inserted lines face deleted ones.
-  void Flush() {
-    std::size_t i[2] = {0, 0};
-    const std::size_t n[2] = {pending_[0].size(), pending_[1].size()};
-    while (i[0] < n[0] || i[1] < n[1]) {
-      SideRec none;
-      SideRec* front[2] = {i[0] < n[0] ? &pending_[0][i[0]] : &none, i[1] < n[1] ? &pending_[1][i[1]] : &none};
-      const bool dp[2] = {IsIgnored(front[0]->kind), IsIgnored(front[1]->kind)};
-      if (dp[0] != dp[1] && (dp[0] || dp[1])) {
-        // One file's don't-process line goes first, opposite a filler.
-        const int s = dp[0] ? 0 : 1;
-        Emit(s == 0 ? *front[0] : none, s == 1 ? *front[1] : none);
-        ++i[s];
-        continue;
-      }
-      if (!dp[0] && front[0]->kind != LineKind::None && front[1]->kind != LineKind::None) {
-        front[0]->flags |= CELL_PAIRED;
-        front[1]->flags |= CELL_PAIRED;
-      }
-      Emit(*front[0], *front[1]);
-      for (int s = 0; s < 2; ++s)
-        if (i[s] < n[s]) ++i[s];
-    }
-    pending_[0].clear();
-    pending_[1].clear();
+  qint64 Count() const { return qint64(rows_.rows_.size()); }
+  Rows::Packed& At(qint64 row) { return rows_.rows_[std::size_t(row)]; }
+
+  // Contract: puts cell c on side s of an existing row whose side s is a
+  // filler, keeping the row of every kLineStride-th line.
+  void Place(qint64 row, int s, const SideRec& c) {
+    Rows::Packed& p = At(row);
+    p.line[s] = c.line;
+    p.block[s] = c.block;
+    p.offset[s] = c.offset;
+    p.length[s] = c.length;
+    p.kind[s] = c.kind;
+    p.flags[s] = c.flags;
+    if ((c.line - 1) % kLineStride == 0) rows_.lineRows_[s].push_back(row);
   }
 
   void Emit(const SideRec& o, const SideRec& w) {
@@ -414,7 +428,7 @@ class RowBuilder {
   }
 
   Rows& rows_;
-  std::vector<SideRec> pending_[2];
+  qint64 next_[2] = {0, 0};  // per side: the first row of the run a line of that file may go into
   bool prevCut_[2] = {false, false};
   bool inChange_ = false;
 };

@@ -77,11 +77,19 @@ QByteArray SectionCutPairs() {
   return out + TotalsLine();
 }
 
+// Deleted lines listed before the inserted lines they face.
+QByteArray DeletesFirstPairs() {
+  return HeaderLine() + OneSideLine("delete", "old", 1, "gone 1") + OneSideLine("delete", "old", 2, "gone 2") +
+         OneSideLine("insert", "new", 1, "new 1") + MatchLine(2, 3, "kept") + TotalsLine();
+}
+
 std::unique_ptr<Rows> Load(const QString& fixture) {
   QString error;
   std::unique_ptr<Rows> rows;
   if (fixture == QLatin1String("section-cut"))
     rows = LoadRowsFromBytes(SectionCutPairs(), &error);
+  else if (fixture == QLatin1String("deletes-first"))
+    rows = LoadRowsFromBytes(DeletesFirstPairs(), &error);
   else
     rows = LoadRows(PairsFixture(fixture.toLatin1().constData()), &error);
   if (rows == nullptr) qWarning("%s: %s", qPrintable(fixture), qPrintable(error));
@@ -115,6 +123,7 @@ class TestSbsRows : public QObject {
     QTest::newRow("don't-process lines within changes")
         << "dp-in-change.jsonl" << QStringList{"=1:=1", "-2:+2", ".:#3", ".:+4", "=3:=5", "#4:.", "-5:.", "=6:=6"}
         << Starts{1, 6};
+    QTest::newRow("deleted lines first") << "deletes-first" << QStringList{"-1:+1", "-2:.", "=3:=2"} << Starts{0};
     QTest::newRow("empty new file") << "empty-new.jsonl" << QStringList{"-1:.", "-2:."} << Starts{0};
     QTest::newRow("both empty") << "both-empty.jsonl" << QStringList{} << Starts{};
     QTest::newRow("line cut at 1024") << "long.jsonl" << QStringList{"=1:=1", "=2:=2", "=3:=3"} << Starts{};
