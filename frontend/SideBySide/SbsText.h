@@ -18,11 +18,13 @@ QString DisplayText(QByteArrayView bytes);
 struct Laid {
   QString text;             // tabs replaced by blanks
   std::vector<int> column;  // column of each code point of the decoded text, and the end
+  bool plain = true;        // every character one column wide: the text can be drawn in one piece
 };
 
 // Contract: the decoded text with each tab widened to the next multiple of
 // tabWidth (kDefaultTabWidth when tabWidth < 1); column maps code points of
-// the decoded text to display columns.
+// the decoded text to display columns: two for a wide character, none for a
+// combining one, one for any other (a control character included).
 Laid LayOut(const QString& decoded, int tabWidth);
 
 }  // namespace kvsbs

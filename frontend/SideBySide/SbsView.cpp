@@ -212,11 +212,31 @@ void SbsView::PaintCell(QPainter& p, qint64 r, Side s, int y) {
   }
   const bool dim = c.kind == LineKind::IgnoredNew || c.kind == LineKind::IgnoredOld;
   p.setPen(dim ? colors_.dimText : colors_.text);
-  // Only the columns in sight are drawn, one character a cell of the fixed pitch.
+  // Only the columns in sight are drawn.
   const int firstCol = std::max(0, (textRect.left() - x0) / charWidth_);
   const int lastCol = firstCol + textRect.width() / charWidth_ + 2;
-  const QString shown = laid.text.mid(firstCol, lastCol - firstCol);
-  p.drawText(x0 + firstCol * charWidth_, y + ascent_, shown);
+  if (laid.plain) {
+    // One character a column: the text in one piece.
+    p.drawText(x0 + firstCol * charWidth_, y + ascent_, laid.text.mid(firstCol, lastCol - firstCol));
+  } else {
+    // Each character, with the marks that join it, at its own columns.
+    auto step = [&decoded](qsizetype at) {
+      return decoded.at(at).isHighSurrogate() && at + 1 < decoded.size() && decoded.at(at + 1).isLowSurrogate() ? 2 : 1;
+    };
+    std::size_t k = 0;  // code point
+    for (qsizetype i = 0; i < decoded.size();) {
+      const qsizetype start = i;
+      const int col = laid.column[k];
+      i += step(i);
+      ++k;
+      while (i < decoded.size() && laid.column[k + 1] == laid.column[k]) {  // takes no column: joins
+        i += step(i);
+        ++k;
+      }
+      if (decoded.at(start) != QLatin1Char('\t') && col + 2 >= firstCol && col <= lastCol)
+        p.drawText(x0 + col * charWidth_, y + ascent_, decoded.mid(start, i - start));
+    }
+  }
   p.restore();
 }
 

@@ -291,11 +291,19 @@ class TestSbsRows : public QObject {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QList<int>>("columns");
-    QTest::newRow("no xtab") << "\tx" << 0 << "        x" << QList<int>{0, 8, 9};
-    QTest::newRow("xtab 4") << "ab\tc" << 4 << "ab  c" << QList<int>{0, 1, 2, 4, 5};
-    QTest::newRow("tab at a stop") << "abcd\t" << 4 << "abcd    " << QList<int>{0, 1, 2, 3, 4, 8};
-    QTest::newRow("surrogate pair") << QString::fromUtf8("\xF0\x9F\x98\x80\t") << 2 << QString::fromUtf8("\xF0\x9F\x98\x80 ")
-                                    << QList<int>{0, 1, 2};
+    QTest::addColumn<bool>("plain");  // drawn in one piece
+    QTest::newRow("no xtab") << "\tx" << 0 << "        x" << QList<int>{0, 8, 9} << true;
+    QTest::newRow("xtab 4") << "ab\tc" << 4 << "ab  c" << QList<int>{0, 1, 2, 4, 5} << true;
+    QTest::newRow("tab at a stop") << "abcd\t" << 4 << "abcd    " << QList<int>{0, 1, 2, 3, 4, 8} << true;
+    // A wide character takes two columns, a combining mark none.
+    QTest::newRow("wide emoji, then a tab") << QString::fromUtf8("\xF0\x9F\x98\x80\t") << 2
+                                            << QString::fromUtf8("\xF0\x9F\x98\x80  ") << QList<int>{0, 2, 4} << false;
+    QTest::newRow("wide ideograph") << QString::fromUtf8("\xE6\xBC\xA2x") << 8 << QString::fromUtf8("\xE6\xBC\xA2x")
+                                    << QList<int>{0, 2, 3} << false;
+    QTest::newRow("combining accent") << QString::fromUtf8("e\xCC\x81x") << 8 << QString::fromUtf8("e\xCC\x81x")
+                                      << QList<int>{0, 1, 1, 2} << false;
+    QTest::newRow("control character") << QString::fromUtf8("\x01" "a") << 8 << QString::fromUtf8("\x01" "a")
+                                       << QList<int>{0, 1, 2} << true;
   }
   void Columns() {
     QFETCH(QString, text);
@@ -305,6 +313,7 @@ class TestSbsRows : public QObject {
     const Laid l = LayOut(text, tab);
     QCOMPARE(l.text, shown);
     QCOMPARE(QList<int>(l.column.begin(), l.column.end()), columns);
+    QTEST(l.plain, "plain");
   }
 
   void Navigation_data() {
