@@ -145,6 +145,7 @@ void SbsPanel::Show(std::unique_ptr<Rows> rows) {
   oldTitle_->setToolTip(h.oldFile.name);
   newTitle_->setToolTip(h.newFile.name);
   status_->setText(rows_->FileTotals().endMessage.trimmed());
+  movedShown_ = false;
   view_->SetRows(rows_.get(), h.xtab);
   UpdateCounter();
 }
@@ -155,6 +156,20 @@ QString SbsPanel::TitleText(Side s) const { return (s == Side::Old ? oldTitle_ :
 
 void SbsPanel::UpdateCounter() {
   counter_->setText(nav_ ? nav_->CounterText(view_->CurrentRow()) : QString());
+  if (!nav_) return;
+  // On a moved line the status line says where its partner is.
+  const qint64 row = view_->CurrentRow();
+  const qint64 partner = nav_->PartnerOf(row);
+  if (partner >= 0) {
+    const bool toOld = rows_->At(row, Side::New).kind == LineKind::MovedInsert;
+    status_->setText(QStringLiteral("Moved line: its partner is line %1 of the %2 file (Enter goes there).")
+                         .arg(rows_->At(partner, toOld ? Side::Old : Side::New).line)
+                         .arg(toOld ? QStringLiteral("old") : QStringLiteral("new")));
+    movedShown_ = true;
+  } else if (movedShown_) {
+    status_->setText(rows_->FileTotals().endMessage.trimmed());
+    movedShown_ = false;
+  }
 }
 
 void SbsPanel::NextChange() {

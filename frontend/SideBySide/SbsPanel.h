@@ -66,6 +66,7 @@ class SbsPanel : public QWidget {
   QLineEdit* find_ = nullptr;
   QLineEdit* line_ = nullptr;
   QComboBox* lineSide_ = nullptr;
+  bool movedShown_ = false;  // the status line names a moved line's partner
 };
 
 }  // namespace kvsbs

@@ -149,6 +149,12 @@ class TestSbsView : public QObject {
   void TitlesAndFailures() {
     SbsPanel panel;
     QVERIFY(panel.Load(PairsFixture("moved.jsonl")));
+    // Row 0 is the new file's moved line 1, whose partner is old line 3.
+    QCOMPARE(panel.StatusText(), QStringLiteral("Moved line: its partner is line 3 of the old file (Enter goes there)."));
+    panel.View()->SetCurrentRow(1);
+    QCOMPARE(panel.StatusText(), QStringLiteral("done"));
+    panel.View()->SetCurrentRow(3);
+    QCOMPARE(panel.StatusText(), QStringLiteral("Moved line: its partner is line 1 of the new file (Enter goes there)."));
     QCOMPARE(panel.TitleText(Side::Old), QStringLiteral("Old: /t/old.txt"));
     QCOMPARE(panel.TitleText(Side::New), QStringLiteral("New: /t/new.txt"));
     QVERIFY(!panel.Load(dirs_.Temp() + QStringLiteral("/missing.jsonl")));
