@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     clock.restart();
     view->verticalScrollBar()->setValue(int((qint64(i) * (count - page)) / kPages));
     (void)view->viewport()->grab();
+    (void)panel.Overview()->grab();  // the strip follows the rows in sight
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
   }
   std::sort(frames.begin(), frames.end());

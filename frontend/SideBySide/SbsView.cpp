@@ -55,9 +55,11 @@ SbsView::SbsView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void SbsView::SetRows(const Rows* rows, int tabWidth) {
   rows_ = rows;
+  ++generation_;
   tabWidth_ = tabWidth < 1 ? kDefaultTabWidth : tabWidth;
   marks_.clear();
   changes_.clear();
+  changeSides_.clear();
   widestColumns_[0] = widestColumns_[1] = 0;
   current_ = -1;
   qint64 lines = 1;
@@ -72,8 +74,16 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
         widest = std::max(widest, qint64(c.bytes.size()) + tabs * (tabWidth_ - 1));
       }
     }
-    for (std::size_t k = 0; k < rows_->ChangeStarts().size(); ++k)
-      changes_.emplace_back(rows_->ChangeStarts()[k], rows_->ChangeLasts()[k]);
+    for (std::size_t k = 0; k < rows_->ChangeStarts().size(); ++k) {
+      const qint64 first = rows_->ChangeStarts()[k], last = rows_->ChangeLasts()[k];
+      changes_.emplace_back(first, last);
+      std::uint8_t sides = 0;
+      for (qint64 r = first; r <= last && sides != 3; ++r) {
+        if (IsChangeKind(rows_->At(r, Side::Old).kind)) sides |= 1;
+        if (IsChangeKind(rows_->At(r, Side::New).kind)) sides |= 2;
+      }
+      changeSides_.push_back(sides);
+    }
   }
   digits_ = int(QString::number(lines).size());
   UpdateScrollBars();
@@ -357,24 +367,36 @@ qint64 SbsOverview::RowAtY(int y) const {
   return std::clamp<qint64>(qint64(double(y) / height() * double(rows->Count())), 0, rows->Count() - 1);
 }
 
-void SbsOverview::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void SbsOverview::PaintChanges(QPainter& p) const {
   const SbsColors& c = view_->Colors();
   p.fillRect(rect(), c.gutter);
   const Rows* rows = view_->RowsShown();
   if (rows == nullptr || rows->Count() == 0) return;
   const double scale = double(height()) / double(rows->Count());
-  for (const auto& [first, last] : view_->Changes()) {
+  for (std::size_t k = 0; k < view_->Changes().size(); ++k) {
+    const auto [first, last] = view_->Changes()[k];
     // A change is coloured by the sides it changes: old red, new blue.
-    bool oldSide = false, newSide = false;
-    for (qint64 r = first; r <= last && !(oldSide && newSide); ++r) {
-      oldSide = oldSide || IsChangeKind(rows->At(r, Side::Old).kind);
-      newSide = newSide || IsChangeKind(rows->At(r, Side::New).kind);
-    }
+    const bool oldSide = view_->ChangeSides()[k] & 1, newSide = view_->ChangeSides()[k] & 2;
     const int y0 = int(first * scale);
     const int y1 = std::max(y0 + 2, int((last + 1) * scale));
     p.fillRect(QRect(1, y0, width() - 2, y1 - y0), oldSide && newSide ? c.bothStrip : (oldSide ? c.oldStrip : c.newStrip));
   }
+}
+
+void SbsOverview::paintEvent(QPaintEvent*) {
+  const SbsColors& c = view_->Colors();
+  if (marks_.size() != size() || marksGeneration_ != view_->Generation() || marksBase_ != c.gutter.rgb()) {
+    marks_ = QImage(size(), QImage::Format_RGB32);
+    QPainter m(&marks_);
+    PaintChanges(m);
+    marksGeneration_ = view_->Generation();
+    marksBase_ = c.gutter.rgb();
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, marks_);
+  const Rows* rows = view_->RowsShown();
+  if (rows == nullptr || rows->Count() == 0) return;
+  const double scale = double(height()) / double(rows->Count());
   const int top = int(view_->TopRow() * scale);
   const int bottom = std::max(top + 3, int((view_->TopRow() + view_->VisibleRows()) * scale));
   p.setPen(QPen(c.text, 1));

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ class SbsView : public QAbstractScrollArea {
   // tabWidth (the default width when < 1); the first row becomes current.
   void SetRows(const Rows* rows, int tabWidth);
   const Rows* RowsShown() const { return rows_; }
+  // Counts the SetRows calls: what was drawn for an older count is stale.
+  quint64 Generation() const { return generation_; }
 
   qint64 CurrentRow() const { return current_; }
   // Contract: makes row r (clamped to the rows) current and brings it into
@@ -42,6 +45,8 @@ class SbsView : public QAbstractScrollArea {
   int TabWidth() const { return tabWidth_; }
   // The first and the last row of each change, in row order.
   const std::vector<std::pair<qint64, qint64>>& Changes() const { return changes_; }
+  // For each change: 1 when it changes old lines, 2 new lines, 3 both.
+  const std::vector<std::uint8_t>& ChangeSides() const { return changeSides_; }
   // The marks within row r's pair (for rows whose two lines are compared);
   // null for other rows.
   const LineMarks* MarksOf(qint64 r);
@@ -73,6 +78,7 @@ class SbsView : public QAbstractScrollArea {
   void PaintCell(QPainter& p, qint64 r, Side s, int y);
 
   const Rows* rows_ = nullptr;
+  quint64 generation_ = 0;
   int tabWidth_ = 8;
   qint64 current_ = -1;
   int rowHeight_ = 16;
@@ -82,6 +88,7 @@ class SbsView : public QAbstractScrollArea {
   qint64 widestColumns_[2] = {0, 0};
   QScrollBar* hbar_[2] = {nullptr, nullptr};
   std::vector<std::pair<qint64, qint64>> changes_;
+  std::vector<std::uint8_t> changeSides_;
   QHash<qint64, LineMarks> marks_;  // rows in sight, recomputed as they come into sight
   SbsColors colors_;
 };
@@ -102,7 +109,14 @@ class SbsOverview : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  void PaintChanges(QPainter& p) const;
+
   SbsView* view_;
+  // The change marks drawn once for the rows, size and colours they were
+  // drawn for; a repaint adds only the frame of the rows in sight.
+  QImage marks_;
+  quint64 marksGeneration_ = ~quint64(0);
+  QRgb marksBase_ = 0;
 };
 
 }  // namespace kvsbs
