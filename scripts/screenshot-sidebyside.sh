@@ -25,7 +25,7 @@ window() {
 shoot() {
   local cfg=$work/$1
   mkdir -p "$cfg/WyKvex16" "$cfg/qt6ct"
-  printf '[WyKvex16]\r\nListType=Long\r\nSideBySide=1\r\n' > "$cfg/WyKvex16/WyKvex16.ini"
+  printf '[WyKvex16]\r\nListType=Long\r\nOptsUsed=fmvl\r\nSideBySide=1\r\n' > "$cfg/WyKvex16/WyKvex16.ini"
   if [ "$1" = dark ]; then
     printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n' \
       > "$cfg/qt6ct/qt6ct.conf"
@@ -45,7 +45,7 @@ shoot() {
   xdotool windowsize --sync "$viewer" 1180 660
   xdotool windowfocus --sync "$viewer"
   sleep 0.5
-  xdotool key --window "$viewer" alt+Down alt+Down
+  xdotool key --window "$viewer" alt+Down alt+Down alt+Down alt+Down alt+Down
   sleep 0.5
   xwd -id "$viewer" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/sidebyside-$1.png"
   if [ "$1" = light ]; then
