@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -53,7 +54,8 @@ SbsPanel::SbsPanel(QWidget* parent) : QWidget(parent) {
   line_ = new QLineEdit(this);
   line_->setObjectName(QStringLiteral("SbsGoToLine"));
   line_->setPlaceholderText(QStringLiteral("Ctrl+L"));
-  line_->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), line_));
+  // Line numbers are 64-bit wide: up to 18 digits.
+  line_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), line_));
   line_->setMaximumWidth(line_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
   top->addWidget(prev);
   top->addWidget(next);
