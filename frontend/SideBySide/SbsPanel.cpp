@@ -205,6 +205,7 @@ void SbsPanel::Find(bool forward) {
   if (!nav_ || find_->text().isEmpty()) return;
   const Hit hit = nav_->Find(find_->text(), view_->CurrentRow(), forward);
   if (hit.row < 0) {
+    view_->SetFound({});
     status_->setText(QStringLiteral("\"%1\" is not in either file.").arg(find_->text()));
     return;
   }
@@ -212,10 +213,13 @@ void SbsPanel::Find(bool forward) {
                        .arg(hit.side == Side::Old ? QStringLiteral("old") : QStringLiteral("new"))
                        .arg(rows_->At(hit.row, hit.side).line));
   view_->SetCurrentRow(hit.row, true);
+  // The found text is framed and brought into sight in its pane.
   const QString text = DisplayText(rows_->At(hit.row, hit.side).bytes);
   const qsizetype at = text.indexOf(find_->text(), 0, Qt::CaseInsensitive);
-  const Laid laid = LayOut(text.left(at), view_->TabWidth());
-  view_->ShowColumn(hit.side, laid.column.back());
+  const int begin = LayOut(text.left(at), view_->TabWidth()).column.back();
+  const int end = LayOut(text.left(at + find_->text().size()), view_->TabWidth()).column.back();
+  view_->SetFound({hit.row, hit.side, begin, end});
+  view_->ShowColumn(hit.side, begin);
 }
 
 void SbsPanel::GoToLine() {

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
-#include <QTemporaryFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTemporaryFile>
 
 #include "SbsColors.h"
 #include "SbsPanel.h"

@@ -58,6 +58,7 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
   ++generation_;
   tabWidth_ = tabWidth < 1 ? kDefaultTabWidth : tabWidth;
   marks_.clear();
+  found_ = Found{};
   changes_.clear();
   changeSides_.clear();
   widestColumns_[0] = widestColumns_[1] = 0;
@@ -147,6 +148,11 @@ void SbsView::SetCurrentRow(qint64 r, bool jump) {
     current_ = r;
     emit CurrentRowChanged(r);
   }
+  viewport()->update();
+}
+
+void SbsView::SetFound(const Found& f) {
+  found_ = f;
   viewport()->update();
 }
 
@@ -246,6 +252,12 @@ void SbsView::PaintCell(QPainter& p, qint64 r, Side s, int y) {
       if (decoded.at(start) != QLatin1Char('\t') && col + 2 >= firstCol && col <= lastCol)
         p.drawText(x0 + col * charWidth_, y + ascent_, decoded.mid(start, i - start));
     }
+  }
+  if (found_.row == r && found_.side == s) {
+    p.setPen(QPen(colors_.current, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(x0 + found_.begin * charWidth_, y + 1, std::max(1, found_.end - found_.begin) * charWidth_,
+                     rowHeight_ - 2));
   }
   p.restore();
 }

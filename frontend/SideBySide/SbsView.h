@@ -50,6 +50,16 @@ class SbsView : public QAbstractScrollArea {
   // The marks within row r's pair (for rows whose two lines are compared);
   // null for other rows.
   const LineMarks* MarksOf(qint64 r);
+  // The text found last: row, side and its columns [begin, end), framed
+  // when painted; row -1 when none.
+  struct Found {
+    qint64 row = -1;
+    Side side = Side::Old;
+    int begin = 0, end = 0;
+    bool operator==(const Found&) const = default;
+  };
+  void SetFound(const Found& f);
+  const Found& FoundText() const { return found_; }
   // The pane of side s in viewport coordinates, gutter included.
   QRect PaneRect(Side s) const;
   const SbsColors& Colors() const { return colors_; }
@@ -89,6 +99,7 @@ class SbsView : public QAbstractScrollArea {
   QScrollBar* hbar_[2] = {nullptr, nullptr};
   std::vector<std::pair<qint64, qint64>> changes_;
   std::vector<std::uint8_t> changeSides_;
+  Found found_;
   QHash<qint64, LineMarks> marks_;  // rows in sight, recomputed as they come into sight
   SbsColors colors_;
 };

@@ -221,6 +221,7 @@ class TestSbsView : public QObject {
     view->setFocus();
     Step(panel, QStringLiteral("F:needle"));
     QCOMPARE(view->CurrentRow(), 1);
+    QCOMPARE(view->FoundText(), (SbsView::Found{1, Side::New, 300, 306}));
     QVERIFY(view->PaneScrollBar(Side::New)->value() > 0);
     QCOMPARE(view->PaneScrollBar(Side::Old)->value(), 0);
     const int newAt = view->PaneScrollBar(Side::New)->value();
