@@ -319,6 +319,25 @@ class TestSbsView : public QObject {
     QVERIFY(dirs_.ReadIni().contains("\r\nSideBySide=1\r\n"));
   }
 
+  // The settings key is read as the others are: by its prefix, in any case,
+  // on when its value begins with 1.
+  void SettingsKey_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("on") << QByteArray("[WyKvex16]\r\nSideBySide=1\r\n") << true;
+    QTest::newRow("any case") << QByteArray("[wykvex16]\nsidebyside=1\n") << true;
+    QTest::newRow("off") << QByteArray("[WyKvex16]\r\nSideBySide=0\r\n") << false;
+    QTest::newRow("not a 1") << QByteArray("[WyKvex16]\r\nSideBySide=yes\r\n") << false;
+    QTest::newRow("absent") << QByteArray("[WyKvex16]\r\nFontSz=9\r\n") << false;
+    QTest::newRow("other section") << QByteArray("[Other]\r\nSideBySide=1\r\n") << false;
+  }
+  void SettingsKey() {
+    QFETCH(QByteArray, ini);
+    dirs_.WriteIni(ini);
+    TForm1 f({});
+    QTEST(f.SideBySideView, "chosen");
+  }
+
   // Switching back to the listing restores the settings file's old form and
   // the legend's designed size.
   void ListingAgain() {
