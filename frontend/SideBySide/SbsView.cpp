@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -87,8 +88,9 @@ void SbsView::SetRows(const Rows* rows, int tabWidth) {
     }
   }
   digits_ = int(QString::number(lines).size());
+  top_ = 0;
   UpdateScrollBars();
-  verticalScrollBar()->setValue(0);
+  SetTop(0);
   for (QScrollBar* bar : hbar_) bar->setValue(0);
   if (rows_ != nullptr && rows_->Count() > 0) SetCurrentRow(0);
   viewport()->update();
@@ -111,16 +113,35 @@ QRect SbsView::PaneRect(Side s) const {
   return QRect(x, 0, w, viewport()->height());
 }
 
-qint64 SbsView::TopRow() const { return verticalScrollBar()->value(); }
+qint64 SbsView::TopRow() const { return top_; }
+
+qint64 SbsView::MaxTop() const {
+  const qint64 count = rows_ != nullptr ? rows_->Count() : 0;
+  return std::max<qint64>(0, count - VisibleRows());
+}
+
+void SbsView::SetTop(qint64 t) {
+  top_ = std::clamp<qint64>(t, 0, MaxTop());
+  {
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setValue(int(top_ / scrollScale_));
+  }
+  viewport()->update();
+  emit ViewMoved();
+}
 
 int SbsView::VisibleRows() const { return std::max(1, viewport()->height() / rowHeight_); }
 
 void SbsView::UpdateScrollBars() {
-  const qint64 count = rows_ != nullptr ? rows_->Count() : 0;
-  // The scroll bar counts rows in an int: rows past that are reached by keys.
-  const qint64 maxTop = std::clamp<qint64>(count - VisibleRows(), 0, std::numeric_limits<int>::max());
-  verticalScrollBar()->setRange(0, int(maxTop));
-  verticalScrollBar()->setPageStep(VisibleRows());
+  const qint64 maxTop = MaxTop();
+  scrollScale_ = maxTop / std::numeric_limits<int>::max() + 1;
+  {
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setRange(0, int(maxTop / scrollScale_));
+    top_ = std::min(top_, maxTop);
+    verticalScrollBar()->setValue(int(top_ / scrollScale_));
+  }
+  verticalScrollBar()->setPageStep(int(std::max<qint64>(1, VisibleRows() / scrollScale_)));
   verticalScrollBar()->setSingleStep(1);
   const int textWidth = std::max(0, PaneRect(Side::Old).width() - GutterWidth() - kPad);
   const QRect vp = viewport()->geometry();
@@ -142,7 +163,7 @@ void SbsView::SetCurrentRow(qint64 r, bool jump) {
   const int visible = VisibleRows();
   if (r < top || r >= top + visible) {
     const qint64 want = jump ? r - visible / 3 : (r < top ? r : r - visible + 1);
-    verticalScrollBar()->setValue(int(std::clamp<qint64>(want, 0, verticalScrollBar()->maximum())));
+    SetTop(want);
   }
   if (r != current_) {
     current_ = r;
@@ -288,7 +309,9 @@ void SbsView::resizeEvent(QResizeEvent* event) {
   emit ViewMoved();
 }
 
+// The scroll bar moved (dragged, clicked, wheel): its step is the top row.
 void SbsView::scrollContentsBy(int, int) {
+  top_ = std::clamp<qint64>(qint64(verticalScrollBar()->value()) * scrollScale_, 0, MaxTop());
   viewport()->update();
   emit ViewMoved();
 }

@@ -83,12 +83,20 @@ class SbsView : public QAbstractScrollArea {
  private:
   void UpdateMetrics();
   void UpdateScrollBars();
+  // Contract: makes row t (clamped) the top row and moves the scroll bar
+  // to match without it scrolling again.
+  void SetTop(qint64 t);
+  qint64 MaxTop() const;
   qint64 RowAt(int y) const;
   int GutterWidth() const;
   void PaintCell(QPainter& p, qint64 r, Side s, int y);
 
   const Rows* rows_ = nullptr;
   quint64 generation_ = 0;
+  // The top row in 64 bits; the scroll bar counts in int, so with more rows
+  // than an int holds each of its steps is scrollScale_ rows.
+  qint64 top_ = 0;
+  qint64 scrollScale_ = 1;
   int tabWidth_ = 8;
   qint64 current_ = -1;
   int rowHeight_ = 16;

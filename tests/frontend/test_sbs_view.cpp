@@ -230,6 +230,34 @@ class TestSbsView : public QObject {
     QVERIFY(view->PaneScrollBar(Side::New)->value() > newAt);
   }
 
+  // The scroll bar and the rows in sight follow each other both ways.
+  void ScrollBarAndRows() {
+    QByteArray data = "{\"type\":\"header\",\"format\":\"kvex-pairs\",\"version\":1}\n";
+    for (int i = 1; i <= 1000; ++i)
+      data += QStringLiteral("{\"type\":\"row\",\"kind\":\"match\",\"new\":%1,\"old\":%1,\"new_text\":\"l\","
+                             "\"old_text\":\"l\",\"new_eol\":\"lf\",\"old_eol\":\"lf\"}\n")
+                  .arg(i)
+                  .toUtf8();
+    data += "{\"type\":\"totals\"}\n";
+    QString error;
+    std::unique_ptr<Rows> rows = LoadRowsFromBytes(data, &error);
+    QVERIFY2(rows != nullptr, qPrintable(error));
+    SbsPanel panel;
+    panel.resize(700, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.Show(std::move(rows));
+    SbsView* view = panel.View();
+    view->verticalScrollBar()->setValue(500);
+    QCOMPARE(view->TopRow(), 500);
+    view->SetCurrentRow(900, true);
+    QVERIFY(view->TopRow() <= 900 && view->TopRow() + view->VisibleRows() > 900);
+    QCOMPARE(qint64(view->verticalScrollBar()->value()), view->TopRow());
+    view->SetCurrentRow(999);
+    QCOMPARE(view->TopRow(), 1000 - view->VisibleRows());
+    QCOMPARE(view->verticalScrollBar()->maximum(), view->TopRow());
+  }
+
   void OverviewClick() {
     SbsPanel panel;
     panel.resize(700, 300);
