@@ -37,6 +37,9 @@ SbsSwitch::SbsSwitch(QDialog* viewer, QWidget* list) : QObject(viewer), viewer_(
   button_->setObjectName(QStringLiteral("LsButSideBySide"));
   button_->setToolTip(QStringLiteral("Switch between the listing and the side-by-side view (F4)"));
   button_->setAutoDefault(false);
+  // Out of the Tab chain, so that the listing's keys go round as they always
+  // did; its mnemonic, F4 and the mouse reach it.
+  button_->setFocusPolicy(Qt::NoFocus);
   button_->setGeometry(kButtonGeometry);
   connect(button_, &QPushButton::clicked, this, &SbsSwitch::Toggle);
   auto* key = new QShortcut(QKeySequence(Qt::Key_F4), viewer);

@@ -373,17 +373,22 @@ class TestSbsView : public QObject {
     {
       TForm1 f({});
       QSize legendWith, legendWithout;
+      bool inTabChain = true;
       ViewerHook answers([&](TForm2* viewer) {
         QVERIFY(viewer->SideBySide()->Shown());
         viewer->LsButLegendClick();
         legendWith = f.Form3->size();
         kit::Click(viewer, "LsButSideBySide");
         legendWithout = f.Form3->size();
+        // The switch keeps out of the listing's Tab chain.
+        for (QWidget* w = viewer->nextInFocusChain(); w != viewer; w = w->nextInFocusChain())
+          if (w->objectName() == QLatin1String("LsButSideBySide")) inTabChain = w->focusPolicy() & Qt::TabFocus;
       });
       f.ViewResults();
       QCOMPARE(answers.viewerOpens, 1);
       QVERIFY(legendWith.height() > 216);
       QCOMPARE(legendWithout, QSize(494, 216));
+      QVERIFY(!inTabChain);
       QVERIFY(f.close());
     }
     QVERIFY(!dirs_.ReadIni().contains("SideBySide"));
