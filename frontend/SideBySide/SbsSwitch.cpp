@@ -69,8 +69,8 @@ QString SbsSwitch::LegendText(const SbsColors& colors) {
       .arg(colors.oldLine.name(), colors.newLine.name());
 }
 
-void SbsSwitch::SetSource(const QString& pairsFile, bool hasData) {
-  source_ = pairsFile;
+void SbsSwitch::NewCompare(bool hasData) {
+  compared_ = true;
   hasData_ = hasData;
   stale_ = true;
   if (shown_) SetShown(true);
@@ -83,11 +83,11 @@ void SbsSwitch::SetShown(bool on) {
   const bool change = on != shown_;
   if (!on && !change) return;
   shown_ = on;
-  if (on && stale_ && !source_.isEmpty()) {
+  if (on && stale_ && compared_) {
     if (!hasData_ && FetchData) hasData_ = FetchData();
     stale_ = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    panel_->Load(source_);
+    panel_->Load(DataFile ? DataFile() : QString());
     QApplication::restoreOverrideCursor();
   }
   FollowGeometry(list_->geometry());

@@ -31,12 +31,14 @@ class SbsSwitch : public QObject {
   // the viewer; list is the listing control the view stands in for.
   SbsSwitch(QDialog* viewer, QWidget* list);
 
-  // Contract: the file for the comparison data of the latest compare, and
-  // whether the compare wrote it; read when the view is next shown (after
-  // FetchData when it holds no data yet).
-  void SetSource(const QString& pairsFile, bool hasData);
-  // Fills the file with the latest compare's data; true on success.
+  // Contract: a compare has run, and wrote the comparison data (hasData) or
+  // not; the data is read when the view is next shown (after FetchData
+  // when there is none yet).
+  void NewCompare(bool hasData);
+  // Fills the data file with the latest compare's data; true on success.
   std::function<bool()> FetchData;
+  // The data file's name (empty while there is none).
+  std::function<QString()> DataFile;
   // Contract: shows the side-by-side view (on) or the listing; the view
   // (or the listing) takes the focus when the choice changes.
   void SetShown(bool on);
@@ -61,7 +63,7 @@ class SbsSwitch : public QObject {
   SbsPanel* panel_;
   QPushButton* button_;
   QLabel* legendPart_ = nullptr;
-  QString source_;
+  bool compared_ = false;  // a compare has run since the viewer was made
   bool hasData_ = false;
   bool stale_ = true;
   bool shown_ = false;

@@ -160,17 +160,15 @@ void TForm1::MnbutCompareClick() {
   const QString listType = ui->MnCbListType->currentText();
   const QString otValue = QuotedIfBlank(TempListingName);
   // The side-by-side view's data comes from the same run when that view is
-  // the one chosen; otherwise the command stays as it always was, and the
-  // data is asked for only if the view is opened (FetchPairsData). The file
-  // is emptied first so that a run that writes none leaves no older data.
+  // the one chosen; otherwise the command (and the temporary directory)
+  // stays as it always was, and the data is asked for only if the view is
+  // opened (FetchPairsData). The file is emptied first so that a run that
+  // writes none leaves no older data.
   const QString names = QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType;
+  dataWords_ = names + QStringLiteral(" nolst ") + EngineOptions;
   QString pairsWord;
-  dataCommand_.clear();
-  if (!TempPairsName.isEmpty()) {
-    const QString word = QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName);
-    dataCommand_ = (names + QStringLiteral(" nolst ") + EngineOptions + word).toUtf8();
-    if (SideBySideView && QFile::resize(TempPairsName, 0)) pairsWord = word;
-  }
+  if (SideBySideView && EnsurePairsFile() && QFile::resize(TempPairsName, 0))
+    pairsWord = QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName);
   const QByteArray commandLine =
       (names + QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions + pairsWord)
           .toUtf8();
@@ -202,7 +200,7 @@ void TForm1::MnbutCompareClick() {
     repaint();
 
     KeepTempFile = false;
-    Form2->SideBySide()->SetSource(TempPairsName, !pairsWord.isEmpty());
+    Form2->SideBySide()->NewCompare(!pairsWord.isEmpty());
     const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
     if (got.Overflow) {
       KeepTempFile = true;
@@ -221,13 +219,21 @@ void TForm1::MnbutCompareClick() {
   ui->MnButExit->setFocus();
 }
 
+// Contract: the side-by-side data file exists (made in the temporary
+// directory the first time it is needed) and is named in TempPairsName.
+bool TForm1::EnsurePairsFile() {
+  if (TempPairsName.isEmpty()) TempPairsName = kvsbs::CreateDataFile(TempDirectory());
+  return !TempPairsName.isEmpty();
+}
+
 // Contract: runs the engine once more on the latest Start's names and
 // options for the side-by-side data alone ("nolst pairs="); true when the
 // data file then holds data.
 bool TForm1::FetchPairsData() {
-  if (dataCommand_.isEmpty() || engineRunning_ || !QFile::resize(TempPairsName, 0)) return false;
+  if (dataWords_.isEmpty() || engineRunning_ || !EnsurePairsFile() || !QFile::resize(TempPairsName, 0)) return false;
+  const QByteArray command = (dataWords_ + QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName)).toUtf8();
   std::unique_ptr<KvCommandBlock> block =
-      KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(dataCommand_.size()) + BLOCK_SLACK), dataCommand_);
+      KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(command.size()) + BLOCK_SLACK), command);
   if (block == nullptr) return false;
   BusyCursor busy;
   const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()});

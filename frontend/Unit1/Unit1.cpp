@@ -81,6 +81,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
   Form2->SideBySide()->FetchData = [this] { return FetchPairsData(); };
+  Form2->SideBySide()->DataFile = [this] { return TempPairsName; };
   // The viewer reads the listing type and MX80 of this window, not of
   // whichever main window a search would find first.
   Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
@@ -107,9 +108,6 @@ void TForm1::FormCreate(const QStringList& Args) {
   SkipOptionsRebuild = false;
 
   CreateTempListingFile();
-  // Without its own data file the side-by-side view has nothing to show,
-  // and the listing works as before.
-  TempPairsName = kvsbs::CreateDataFile(TempDirectory());
 
   KeepTempFile = false;
   ResultList.clear();

@@ -56,7 +56,7 @@ class TForm1 : public QWidget {
   QString ProgramDir;
   QString FontSizeText;          // print font size of the viewer, at most 2 characters
   QString TempListingName;       // the listing file every compare writes into
-  QString TempPairsName;         // the comparison data every compare writes into (side-by-side view)
+  QString TempPairsName;         // the side-by-side view's data file, made when first needed
   bool SideBySideView = false;   // the viewer opens on the side-by-side view
   bool KeepTempFile = false;     // the last capture overflowed: keep the listing file
   QList<QByteArray> ResultList;  // the last captured listing, one entry per line
@@ -114,6 +114,7 @@ class TForm1 : public QWidget {
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
   bool RunEngine(const QString& Program, const QStringList& Arguments);
+  bool EnsurePairsFile();
   bool FetchPairsData();
 
   bool CheckSelectedFileName(QString& Name);
@@ -124,6 +125,6 @@ class TForm1 : public QWidget {
   std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
-  QByteArray dataCommand_;  // the latest Start's command for the side-by-side data alone
+  QString dataWords_;  // the latest Start's names, listing type and options, for the side-by-side data alone
   bool tempRemoved_ = false;
 };

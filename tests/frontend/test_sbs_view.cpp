@@ -292,8 +292,8 @@ class TestSbsView : public QObject {
     {
       TForm1 f({n, o});
       f.ProgramDir = QStringLiteral(KVEX_BIN_DIR);
-      pairsName = f.TempPairsName;
-      QVERIFY(QFileInfo(pairsName).isFile());
+      // The data file is made only when the view needs it.
+      QVERIFY(f.TempPairsName.isEmpty());
       kit::SetEditText(&f, "MnCbListType", QStringLiteral("Chng"));
       Find<QLabel>(&f, "MnlblOptsUsed")->setText(options);
       ViewerHook answers([&](TForm2* viewer) {
@@ -301,9 +301,11 @@ class TestSbsView : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(viewer));
         if (!chosenBefore) {
           QVERIFY(!viewer->SideBySide()->Shown());
-          QCOMPARE(QFileInfo(pairsName).size(), 0);  // the compare ran without it
+          QVERIFY(f.TempPairsName.isEmpty());  // the compare ran without it
           QTest::keyClick(viewer, Qt::Key_F4);
         }
+        pairsName = f.TempPairsName;
+        QVERIFY(QFileInfo(pairsName).size() > 0);
         QVERIFY(viewer->SideBySide()->Shown());
         SbsPanel* panel = viewer->SideBySide()->Panel();
         QVERIFY(panel->isVisible());
