@@ -9,11 +9,17 @@
 // the ratio to diff and to cmp, and the peak resident memory of the child.
 //
 //   compare_bench [--quick] [--reps N] [--kvexeng PATH] [--tmp DIR] [--dat FILE]
+//   compare_bench --worst [--reps N] [--kvexeng PATH] [--tmp DIR]
 //   compare_bench --make identical|edit1%|edit10%|moved|repeat LINES NEW OLD
+//   compare_bench --make pairs|reversed|blanks|two|thirty|perm LINES NEW OLD
 //
 // --quick leaves out 10^7 lines and runs 3 repetitions instead of 5. --dat
 // writes the measurements as a tab-separated table for the plot script;
 // --make only writes one pair (to look at it or to check listings).
+// --worst runs the hostile pairs instead: one 8000-line section of a few
+// distinct lines in conflicting orders, in every listing type with and
+// without moved lines, and 10^6 lines of new a,a,b,b,... against old
+// a,b,a,b,..., each against diff and cmp on the same pair.
 // This is a program to run by hand (or through the compare_bench_run
 // target), not a test: it asserts nothing about time.
 #include <sys/resource.h>
@@ -195,6 +201,69 @@ void MakePair(Kind kind, long lines, const std::string& newPath, const std::stri
   }
 }
 
+// ---- Hostile pairs ---------------------------------------------------------------
+// A few distinct lines in conflicting orders: the inputs that drive the
+// matcher's searches to their work bound.
+
+constexpr int SECTIONLINES = 8000;  // lines of one section of each file
+
+enum class Hostile { Pairs, Reversed, Blanks, Two, Thirty, Perm };
+
+const char* HostileName(Hostile h) {
+  switch (h) {
+    case Hostile::Pairs: return "pairs";
+    case Hostile::Reversed: return "reversed";
+    case Hostile::Blanks: return "blanks";
+    case Hostile::Two: return "two";
+    case Hostile::Thirty: return "thirty";
+    case Hostile::Perm: return "perm";
+  }
+  return "?";
+}
+
+// Writes one hostile pair of `lines` lines per file:
+//   pairs     new a,a,b,b,...  old a,b,a,b,...
+//   reversed  new a,b,c,...    old c,b,a,...
+//   blanks    new "", " ", "  " (all blank)  old "", "  ", "x"
+//   two       both drawn at random from two lines
+//   thirty    both drawn at random from thirty lines
+//   perm      new l0..l29 repeated, old the same thirty in a shuffled order
+void MakeHostile(Hostile h, long lines, const std::string& newPath, const std::string& oldPath) {
+  TextGen g(SEED ^ (static_cast<std::uint64_t>(h) + 101));
+  Writer nw(newPath), ow(oldPath);
+  int perm[30];
+  for (int k = 0; k < 30; ++k) perm[k] = k;
+  for (int k = 29; k > 0; --k) std::swap(perm[k], perm[g.Next() % (k + 1)]);
+  for (long i = 0; i < lines; ++i) {
+    switch (h) {
+      case Hostile::Pairs:
+        nw.Put((i / 2) % 2 ? "b" : "a");
+        ow.Put(i % 2 ? "b" : "a");
+        break;
+      case Hostile::Reversed:
+        nw.Put(std::string(1, static_cast<char>('a' + i % 3)));
+        ow.Put(std::string(1, static_cast<char>('c' - i % 3)));
+        break;
+      case Hostile::Blanks:
+        nw.Put(std::string(static_cast<std::size_t>(i % 3), ' '));
+        ow.Put(i % 3 == 0 ? "" : i % 3 == 1 ? "  " : "x");
+        break;
+      case Hostile::Two:
+        nw.Put(g.Next() % 2 ? "b" : "a");
+        ow.Put(g.Next() % 2 ? "b" : "a");
+        break;
+      case Hostile::Thirty:
+        nw.Put("line " + std::to_string(g.Next() % 30));
+        ow.Put("line " + std::to_string(g.Next() % 30));
+        break;
+      case Hostile::Perm:
+        nw.Put("line " + std::to_string(i % 30));
+        ow.Put("line " + std::to_string(perm[i % 30]));
+        break;
+    }
+  }
+}
+
 // ---- Running a program -------------------------------------------------------
 
 struct Sample {
@@ -246,15 +315,109 @@ struct Result {
   long maxrss;
 };
 
+// Runs each tool reps times on the pair (new file nf, old file of),
+// alternating the tools within each repetition; the median time and the
+// peak memory per tool, and a message for every run that failed.
+std::map<std::string, Sample> Measure(const std::vector<Tool>& tools, const std::string& eng,
+                                      int reps, const std::string& what) {
+  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, long> rss;
+  for (int r = 0; r < reps; ++r) {
+    for (const Tool& t : tools) {
+      const Sample s = RunOnce(t.args);
+      const int code = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : -1;
+      // kvexeng answers 0 for a completed run; diff and cmp 0 or 1.
+      if (code < 0 || (t.args[0] == eng ? code != 0 : code > 1))
+        std::fprintf(stderr, "%s failed (status %d) on %s\n", t.name.c_str(), s.status,
+                     what.c_str());
+      times[t.name].push_back(s.sec);
+      rss[t.name] = std::max(rss[t.name], s.maxrssKiB);
+    }
+  }
+  std::map<std::string, Sample> out;
+  for (const Tool& t : tools) out[t.name] = {Median(times[t.name]), rss[t.name], 0};
+  return out;
+}
+
+// The hostile pairs: one section of each kind in every listing type, with
+// and without moved lines, then 10^6 lines of the pairs kind; prints the
+// table and the two targets.
+int RunWorst(const std::string& eng, const std::string& dir, int reps) {
+  constexpr long BIGLINES = 1000000;       // lines of the many-section pair
+  constexpr double SECTIONTARGET = 0.5;    // seconds for one section, any type
+  constexpr double BIGTARGET = 60.0;       // seconds for the 10^6-line pair
+  const std::string nf = dir + "/new.txt", of = dir + "/old.txt";
+  auto tools = [&](const std::vector<const char*>& types) {
+    std::vector<Tool> v;
+    for (const char* type : types) {
+      for (bool mv : {false, true}) {
+        std::vector<std::string> args = {eng, nf, of, type};
+        if (mv) args.push_back("fmvl");
+        args.push_back("ot=/dev/null");
+        v.push_back({std::string("kvexeng ") + type + (mv ? " fmvl" : ""), args});
+      }
+    }
+    v.push_back({"diff", {"diff", nf, of}});
+    v.push_back({"cmp", {"cmp", nf, of}});
+    return v;
+  };
+  std::printf("compare_bench --worst: %d repetitions, kvexeng = %s, files in %s\n\n", reps,
+              eng.c_str(), dir.c_str());
+  std::printf("%-9s %-9s %-20s %10s %8s %10s\n", "lines", "pair", "program", "median s", "x diff",
+              "peak MiB");
+  auto print = [](long n, const char* kind, const std::vector<Tool>& ts,
+                  std::map<std::string, Sample>& m) {
+    const double dm = m["diff"].sec;
+    for (const Tool& t : ts)
+      std::printf("%-9ld %-9s %-20s %10.4f %8.2f %10.1f\n", n, kind, t.name.c_str(),
+                  m[t.name].sec, m[t.name].sec / dm, static_cast<double>(m[t.name].maxrssKiB) / 1024.0);
+    std::fflush(stdout);
+  };
+
+  double worst = 0;
+  std::string worstWhat;
+  const std::vector<Tool> sectionTools =
+      tools({"chng", "long", "delta", "revdel", "ovsum", "nolst"});
+  for (Hostile h : {Hostile::Pairs, Hostile::Reversed, Hostile::Blanks, Hostile::Two,
+                    Hostile::Thirty, Hostile::Perm}) {
+    MakeHostile(h, SECTIONLINES, nf, of);
+    auto m = Measure(sectionTools, eng, reps, HostileName(h));
+    print(SECTIONLINES, HostileName(h), sectionTools, m);
+    for (const Tool& t : sectionTools)
+      if (t.args[0] == eng && m[t.name].sec > worst) {
+        worst = m[t.name].sec;
+        worstWhat = std::string(HostileName(h)) + ", " + t.name;
+      }
+  }
+
+  MakeHostile(Hostile::Pairs, BIGLINES, nf, of);
+  const std::vector<Tool> bigTools = tools({"chng", "long"});
+  auto big = Measure(bigTools, eng, 1, "pairs 10^6");
+  print(BIGLINES, "pairs", bigTools, big);
+  double bigWorst = 0;
+  for (const Tool& t : bigTools)
+    if (t.args[0] == eng) bigWorst = std::max(bigWorst, big[t.name].sec);
+  unlink(nf.c_str());
+  unlink(of.c_str());
+
+  std::printf("\nTargets:\n");
+  std::printf("  one 8000-line section at most %.1f s (any type, fmvl): %.3f s (%s)  %s\n",
+              SECTIONTARGET, worst, worstWhat.c_str(), worst <= SECTIONTARGET ? "met" : "NOT met");
+  std::printf("  10^6 lines of pairs under %.0f s:                     %.2f s  %s\n", BIGTARGET,
+              bigWorst, bigWorst < BIGTARGET ? "met" : "NOT met");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
+  bool quick = false, worst = false;
   int reps = -1;
   std::string eng = KVEXENG_PATH, tmpRoot, datPath;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
+    else if (a == "--worst") worst = true;
     else if (a == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
     else if (a == "--kvexeng" && i + 1 < argc) eng = argv[++i];
     else if (a == "--tmp" && i + 1 < argc) tmpRoot = argv[++i];
@@ -267,13 +430,19 @@ int main(int argc, char** argv) {
           MakePair(k, std::atol(argv[i + 2]), argv[i + 3], argv[i + 4]);
           return 0;
         }
+      for (Hostile h : {Hostile::Pairs, Hostile::Reversed, Hostile::Blanks, Hostile::Two,
+                        Hostile::Thirty, Hostile::Perm})
+        if (kind == HostileName(h)) {
+          MakeHostile(h, std::atol(argv[i + 2]), argv[i + 3], argv[i + 4]);
+          return 0;
+        }
       std::fprintf(stderr, "unknown pair kind %s\n", kind.c_str());
       return 2;
     }
     else {
       std::fprintf(stderr,
-                   "usage: compare_bench [--quick] [--reps N] [--kvexeng PATH] [--tmp DIR] "
-                   "[--dat FILE]\n");
+                   "usage: compare_bench [--quick | --worst] [--reps N] [--kvexeng PATH] "
+                   "[--tmp DIR] [--dat FILE]\n");
       return 2;
     }
   }
@@ -288,6 +457,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = dirTpl;
+  if (worst) {
+    const int rc = RunWorst(eng, dir, reps);
+    rmdir(dir.c_str());
+    return rc;
+  }
   const std::string nf = dir + "/new.txt", of = dir + "/old.txt";
 
   std::vector<long> sizes = {100000, 1000000};

@@ -118,7 +118,7 @@ inline std::string CmdLinePath(std::string_view text) {
 
 struct ReadLine {
   std::string text;
-  std::int32_t recnum;
+  std::int64_t recnum;
 };
 
 // Reads the block's lines from where MOpen left it until the end; calls is
@@ -126,7 +126,7 @@ struct ReadLine {
 // broken promise or "".
 inline std::string ReadAll(const kvex::MS& M, kvex::FileBk& F, std::size_t calls,
                            std::vector<ReadLine>& out) {
-  std::int32_t expect = F.FStNum;
+  std::int64_t expect = F.FStNum;
   for (std::size_t c = 0; !F.EndF; ++c) {
     if (c > calls) return "the reader delivers more lines than the file can hold";
     kvex::MRead(M, &F);
@@ -358,7 +358,7 @@ inline constexpr const char* kTypes[] = {"", "chng", "delta", "long", "ovsum", "
 inline constexpr const char* kFlags[] = {"ieof", "xdpl", "rovr", "icas", "mx80", "noss", "lorl", "fmvl"};
 inline constexpr const char* kDps[] = {"ddlc", "dvbc", "dvfs", "dvfc", "dcpp", "dblk", "dsem", "drem", "dpds"};
 inline constexpr std::size_t kMaxWords = 200;       // bytes of free option text taken from the input
-inline constexpr std::size_t kRepeatLines = 8100;   // lines a repeated file reaches: two sections
+inline constexpr std::size_t kRepeatLines = kvex::SECTIONLINES + 100;  // lines a repeated file reaches: two sections
 inline constexpr std::size_t kRepeatBytes = 512 * 1024;
 inline constexpr std::size_t kListLine = 132;        // longest listing line
 inline constexpr std::size_t kDeckLine = 1024;       // longest data line of an update deck

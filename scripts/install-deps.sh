@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation poppler-utils
       xvfb xauth diffutils clang libclang-rt-14-dev desktop-file-utils man-db
-      gnuplot-nox libutf8proc-dev nlohmann-json3-dev libdtl-dev)
+      gnuplot-nox libutf8proc-dev nlohmann-json3-dev libcli11-dev libdtl-dev chromium patch git)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

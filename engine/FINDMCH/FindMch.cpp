@@ -19,11 +19,11 @@ bool LineEq(const WkS* a, const WkS* b) {
   return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
-// Hash-only test used inside spans; indexes outside the processable lines
-// never compare equal, so a walk cannot pair a line with an end record.
-bool HashEq(const MchState& G, int l, int r) {
+// Line equality inside spans; indexes outside the processable lines never
+// compare equal, so a walk cannot pair a line with an end record.
+bool PairEq(const MchState& G, int l, int r) {
   if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
-  return G.L[l]->HashVal == G.R[r]->HashVal;
+  return LineEq(G.L[l], G.R[r]);
 }
 
 namespace {
@@ -62,33 +62,36 @@ void AdvanceWindow(MchState& G) {
     ++G.LTopSv;
   }
   if (G.AdjBtmFl == 1) {
-    int b = G.LTopSv;
-    while (b <= G.LHigh && !L[b]->WkSBar) ++b;  // the end record is a barrier
+    const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
     G.RBtmSv = L[b]->MchIdx;
   }
 }
 
 // Measures the runs of every start line of the window and files the longest
-// into the span list.
+// into the span list; ends at once when the search reaches its work bound.
 void WindowScan(MchState& G) {
   WkS** L = G.L;
-  WkS** R = G.R;
+  const int* LI = G.LId.data();
+  const int* RI = G.RId.data();
+  const int* RN = G.RNx.data();
   G.Lindex = G.LTopSv;
   while (G.Lindex < G.LBtmSv) {
     G.Lindx2 = G.IndxSv = G.Lindex + 1;
     G.Rindex = L[G.Lindex]->MchIdx;
-    while (G.Rindex < G.RTopSv) {
-      G.Rindex = R[G.Rindex]->HChain;
+    if (G.Rindex < G.RTopSv) {
+      while (G.Rindex < G.RTopSv) G.Rindex = RN[G.Rindex];
       L[G.Lindex]->MchIdx = static_cast<std::int16_t>(G.Rindex);
     }
     if (G.Rindex >= G.RBtmSv || G.Rindex > G.RHigh) {
       L[G.Lindex]->WkSNoMat = true;
+      G.LNoMat.Set(G.Lindex);
     } else {
       G.MatchCt = 1;
       G.Rindx2 = G.Rindex + 1;
       while (G.Rindx2 < G.RBtmSv) {
-        if (G.Lindx2 < G.LBtmSv && LineEq(L[G.Lindx2], R[G.Rindx2])) {
+        if (!G.Work.Take()) return;  // the run being measured is dropped
+        if (G.Lindx2 < G.LBtmSv && LI[G.Lindx2] == RI[G.Rindx2]) {
           ++G.MatchCt;
           ++G.Lindx2;
           ++G.Rindx2;
@@ -99,8 +102,9 @@ void WindowScan(MchState& G) {
           G.MatchCt = 0;
         } else {
           SaveSpan(G);
+          if (G.Work.Out()) return;
           if (G.ExitSw) continue;
-          G.Rindex = R[G.Rindex]->HChain;
+          G.Rindex = RN[G.Rindex];
           if (G.Rindex < G.RBtmSv) {
             G.MatchCt = 1;
             G.Rindx2 = G.Rindex + 1;
@@ -112,9 +116,9 @@ void WindowScan(MchState& G) {
       }
       // A run that reached the old side's bottom ends this start line.
       if (G.MatchCt > 0) SaveSpan(G);
+      if (G.Work.Out()) return;
     }
-    G.Lindex = G.IndxSv;
-    while (G.Lindex < G.LBtmSv && L[G.Lindex]->WkSNoMat) ++G.Lindex;
+    G.Lindex = G.LNoMat.Next(G.IndxSv, G.LBtmSv, false);
   }
 }
 
@@ -255,18 +259,25 @@ void BuildChains(MchState& G, bool skipMatched) {
     if (skipMatched && R[j]->WkSMat) continue;
     if (R[j]->HChain == NOTSETUP) R[j]->HChain = static_cast<std::int16_t>(end);
   }
+  if (skipMatched) return;
+  // Text numbers, while the table holds every old line.
+  G.RId.assign(static_cast<std::size_t>(G.RHigh) + 1, -2);
+  G.LId.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
+  for (int j = 0; j <= G.RHigh; ++j)
+    if (R[j]->LchP != nullptr) G.RId[static_cast<std::size_t>(j)] = first.Find(R, R[j]);
+  for (int i = 0; i <= G.LHigh; ++i)
+    if (L[i]->MchIdx != end) G.LId[static_cast<std::size_t>(i)] = L[i]->MchIdx;
 }
 
 }  // namespace kvex::findmch
 
-namespace kvex {
+namespace kvex::findmch {
 
-// Pairs the lines of the section held by the two file blocks (new first) and
-// leaves the result in the line records and the index arrays; a non-final
-// section whose first pass sets spans is cut after its lowest span.
-void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
-  using namespace findmch;
+// Matches the section as FindMch does, each search ending where its next
+// unit of work would pass its bound; returns the units each search spent.
+WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds& bounds) {
   MchState G;
+  WorkSpent spent;
   G.MP = MP;
   G.LFBkP = LFBkP;
   G.RFBkP = RFBkP;
@@ -290,6 +301,16 @@ void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
   G.L[G.LBtmSv]->MchIdx = static_cast<std::int16_t>(G.RBtmSv);
   G.R[G.RBtmSv]->MchIdx = static_cast<std::int16_t>(G.LBtmSv);
   if (!MP->FMvLns) G.HTbl = {};
+  // The flags the window walks look for, and the chain links, also in
+  // arrays of their own.
+  G.LBar.Reset(G.LHigh + 2);
+  G.LNoMat.Reset(G.LHigh + 2);
+  for (int i = 0; i <= G.LHigh + 1; ++i) {
+    if (G.L[i]->WkSBar) G.LBar.Set(i);
+    if (G.L[i]->WkSNoMat) G.LNoMat.Set(i);
+  }
+  G.RNx.resize(static_cast<std::size_t>(G.RBtmSv) + 1);
+  for (int j = 0; j <= G.RBtmSv; ++j) G.RNx[static_cast<std::size_t>(j)] = G.R[j]->HChain;
 
   // 3. The coarse first pass runs only when both sides are large enough.
   G.HMtLIdx = G.HMtRIdx = 0;
@@ -299,15 +320,21 @@ void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
   } else {
     G.SpanSv[SPANHIGH].SpanCt = 0;
   }
-  if (G.LHigh < 0 || G.RHigh < 0) return;
+  if (G.LHigh < 0 || G.RHigh < 0) return spent;
 
-  // 4. The window loop.
+  // 4. The window loop. At the work bound the spans already listed are set
+  // and no further window is searched; the section is not cut.
+  G.Work.Start(bounds.Window);
   while (G.LTopSv <= G.LHigh && G.RTopSv <= G.RHigh) {
     const int topL = G.LTopSv, topR = G.RTopSv, btmL = G.LBtmSv, btmR = G.RBtmSv;
     const bool firstPass = G.FPassSw == 1;
     G.Cidx = -1;
     G.SpanSv[0].SpanCt = 0;
     WindowScan(G);
+    if (G.Work.Out()) {
+      if (G.Cidx >= 0) SetSpan(G);
+      break;
+    }
     if (!(firstPass && G.Cidx < 0)) {
       if (G.Cidx < 0) {
         G.LTopSv = G.LBtmSv;
@@ -317,8 +344,8 @@ void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
         if (G.FPassSw == 1 && !G.SeqCompF) SetEnd(G, LFBkP, RFBkP, G.HMtLIdx, G.HMtRIdx);
       }
       AdvanceWindow(G);
-      // A turn that decided nothing would repeat for ever (possible only
-      // when different lines share a hash): stop matching this section.
+      // A turn that decided nothing would repeat for ever: stop matching
+      // this section (a guard; the walks follow the scan's own path).
       if (!firstPass && G.LTopSv == topL && G.RTopSv == topR && G.LBtmSv == btmL &&
           G.RBtmSv == btmR)
         break;
@@ -326,8 +353,27 @@ void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
     G.FPassSw = 0;
     G.SpanSv[SPANHIGH].SpanCt = 0;
   }
+  spent.Window = G.Work.Spent();
+  spent.WindowOut = G.Work.Out();
 
-  if (MP->FMvLns) FlagMvLn(G);
+  if (MP->FMvLns) {
+    G.Work.Start(bounds.Moved);
+    FlagMvLn(G);
+    spent.Moved = G.Work.Spent();
+    spent.MovedOut = G.Work.Out();
+  }
+  return spent;
+}
+
+}  // namespace kvex::findmch
+
+namespace kvex {
+
+// Pairs the lines of the section held by the two file blocks (new first) and
+// leaves the result in the line records and the index arrays; a non-final
+// section whose first pass sets spans is cut after its lowest span.
+void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP) {
+  findmch::FindMchBounded(MP, LFBkP, RFBkP, findmch::WorkBounds{});
 }
 
 }  // namespace kvex

@@ -14,6 +14,55 @@ namespace kvex::findmch {
 
 inline constexpr int SlotSize = 8;  // offsets tried by the continuation probe
 
+// Units of work one search of a section may spend: turns of the run-measuring
+// loop and back-up pairs in the window search; candidates taken, pairs added
+// to a run and back-up pairs in the moved-line search. Ordinary files stay
+// far below it; only a few distinct lines in conflicting orders reach it,
+// and the search then ends with the spans it has found.
+// A build may set another bound (KVEX_WORKBOUND) to compare runs with and
+// without it; the product keeps 10,000,000.
+#ifndef KVEX_WORKBOUND
+#define KVEX_WORKBOUND 10000000
+#endif
+inline constexpr std::int64_t WORKBOUND = KVEX_WORKBOUND;
+
+// The bound of each search, and what each search spent.
+struct WorkBounds {
+  std::int64_t Window = WORKBOUND;
+  std::int64_t Moved = WORKBOUND;
+};
+struct WorkSpent {
+  std::int64_t Window = 0, Moved = 0;
+  bool WindowOut = false, MovedOut = false;  // the search ended at its bound
+};
+
+// The work count of one search.
+class WorkCount {
+ public:
+  void Start(std::int64_t bound) {
+    bound_ = bound;
+    spent_ = 0;
+    out_ = false;
+  }
+  // Takes n units and says true, or, when they would pass the bound, takes
+  // none, marks the search as ended and says false.
+  bool Take(std::int64_t n = 1) {
+    if (n > bound_ - spent_) {
+      out_ = true;
+      return false;
+    }
+    spent_ += n;
+    return true;
+  }
+  bool Out() const { return out_; }
+  std::int64_t Spent() const { return spent_; }
+
+ private:
+  std::int64_t bound_ = WORKBOUND;
+  std::int64_t spent_ = 0;
+  bool out_ = false;
+};
+
 // One run of equal line pairs held in the span list.
 struct SpanSvStruct {
   std::int16_t SpanCt = 0;  // equal pairs in the span; 0 = empty or dropped
@@ -21,6 +70,33 @@ struct SpanSvStruct {
   std::int16_t SvL2 = 0, SvR2 = 0;  // last new / old line (inclusive)
 
   bool operator==(const SpanSvStruct&) const = default;
+};
+
+// One flag per new-file line, 64 to a word, for the walks that look for the
+// next line with (or without) a flag: a word at a time instead of a record
+// at a time.
+class LineBits {
+ public:
+  void Reset(int lines) { w_.assign(static_cast<std::size_t>(lines + 63) / 64 + 1, 0); }
+  void Set(int i) { w_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
+  void Clear(int i) { w_[static_cast<std::size_t>(i) >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  // The first i in [from, lim) whose flag is `set`, or lim when there is none.
+  int Next(int from, int lim, bool set) const {
+    if (from >= lim) return lim;
+    std::size_t k = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t x = (set ? w_[k] : ~w_[k]) & (~std::uint64_t{0} << (from & 63));
+    for (;;) {
+      if (x != 0) {
+        const int i = static_cast<int>(k * 64) + __builtin_ctzll(x);
+        return i < lim ? i : lim;
+      }
+      if (static_cast<int>(++k * 64) >= lim) return lim;
+      x = set ? w_[k] : ~w_[k];
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> w_;
 };
 
 // The matcher's working state for one section.
@@ -51,6 +127,9 @@ struct MchState {
   int Lidx = 0, Ridx = 0;
   int ContSw = 0;
 
+  // The work of the search that runs (window search, then moved lines).
+  WorkCount Work;
+
   // Span list: SPANHIGH + 1 usable entries and one end mark.
   std::array<SpanSvStruct, SPANHIGH + 2> SpanSv{};
   int Cidx = -1;
@@ -66,13 +145,27 @@ struct MchState {
   // Bucket table on the top 13 bits of the hash; empty when released.
   std::vector<std::uint16_t> HTbl;
 
-  // Moved-line search only: a number per distinct text (-1 for a new-file
-  // text no old line has), and how many pairs of adjacent free old lines
-  // carry each pair of texts. A start line none of whose text pairs occurs
-  // among free old lines can only yield runs of one line.
-  std::vector<int> LTxt, RTxt;
+  // A number per line for its text: the lowest old index with that text;
+  // -1 for a new line whose text no old line has, -2 for an old record
+  // without text. Two lines are equal exactly when their numbers are, so
+  // the searches compare numbers held close together instead of records.
+  std::vector<int> LId, RId;
+  // Each old line's next old line with the same text (HChain), in an array
+  // of its own for the same reason.
+  std::vector<int> RNx;
+  // WkSBar and WkSNoMat of the new-file lines while the windows are searched
+  // (kept with the records' flags by every routine that sets them).
+  LineBits LBar, LNoMat;
+
+  // Moved-line search only: whether each line is free (neither matched nor
+  // excluded), how many pairs of adjacent free old lines carry each pair of
+  // texts (a start line none of whose text pairs occurs among free old lines
+  // can only yield runs of one line), and per old line the candidates from
+  // it to the end of its chain.
+  std::vector<std::uint8_t> LFr, RFr;
   std::unordered_map<std::uint64_t, int> OldPairs;
   bool PairsOn = false;
+  std::vector<int> ChainLeft;
 
   int Threshold() const { return SpanSv[SPANHIGH].SpanCt; }
   SpanSvStruct& S() { return SpanSv[SpanSvP]; }
@@ -82,14 +175,19 @@ struct MchState {
 // record without text (an end record) equals nothing.
 bool LineEq(const WkS* a, const WkS* b);
 
-// Hash-only equality of the pair (l, r), false for any index outside the
-// processable lines so that no walk steps onto or past an end record.
-bool HashEq(const MchState& G, int l, int r);
+// Line equality of the pair (l, r) for the span walks, false for any index
+// outside the processable lines so that no walk steps onto or past an end
+// record. The walks compare whole lines, not hash values alone: two
+// different lines that share a hash are never marked as matched.
+bool PairEq(const MchState& G, int l, int r);
 
 // Fills the bucket table with the current old lines that pass `use` and
 // links each new line that passes `use` to its first equal old line; the
 // chains are shared by all new lines of one text.
 void BuildChains(MchState& G, bool skipMatched);
+
+// FindMch with the given bounds, saying what each search spent.
+WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds& bounds);
 
 void SaveSpan(MchState& G);
 void FileSpan(MchState& G, int BackUp);

@@ -1,42 +1,43 @@
 // The moved-line search: unmatched lines whose text also occurs unmatched
 // in the other file are paired as moved lines, in any order.
-#include <string_view>
-
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
 
 namespace {
-// A line takes part while it is neither matched nor excluded.
-bool Free(const WkS* w) { return !w->WkSMat && !w->WkSNoMat; }
 
 std::uint64_t PairKey(int a, int b) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
          static_cast<std::uint32_t>(b);
 }
 
-// Numbers the texts of both sides and counts the text pairs of adjacent
-// free old lines.
-void CountOldPairs(MchState& G) {
-  std::unordered_map<std::string_view, int> ids;
-  auto text = [](const WkS* w) {
-    return std::string_view(w->LchP, static_cast<std::size_t>(w->CLnLen) * 2);
-  };
-  G.RTxt.assign(static_cast<std::size_t>(G.RHigh) + 1, -1);
-  G.LTxt.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
-  for (int j = 0; j <= G.RHigh; ++j)
-    if (G.R[j]->LchP != nullptr)
-      G.RTxt[j] = ids.try_emplace(text(G.R[j]), static_cast<int>(ids.size())).first->second;
-  for (int i = 0; i <= G.LHigh; ++i) {
-    if (G.L[i]->LchP == nullptr) continue;
-    auto it = ids.find(text(G.L[i]));
-    if (it != ids.end()) G.LTxt[i] = it->second;
+// Takes the free marks and the old lines' chain links into arrays of their
+// own and counts the text pairs of adjacent free old lines.
+void SetUpArrays(MchState& G) {
+  const auto nl = static_cast<std::size_t>(G.LHigh) + 1;
+  const auto nr = static_cast<std::size_t>(G.RHigh) + 1;
+  G.LFr.assign(nl, 0);
+  G.RFr.assign(nr, 0);
+  G.RNx.assign(nr, G.RHigh + 1);
+  for (std::size_t i = 0; i < nl; ++i) G.LFr[i] = !G.L[i]->WkSMat && !G.L[i]->WkSNoMat;
+  for (std::size_t j = 0; j < nr; ++j) {
+    G.RFr[j] = !G.R[j]->WkSMat && !G.R[j]->WkSNoMat;
+    if (!G.R[j]->WkSMat) G.RNx[j] = G.R[j]->HChain;
   }
   G.OldPairs.clear();
-  for (int j = 0; j + 1 <= G.RHigh; ++j)
-    if (Free(G.R[j]) && Free(G.R[j + 1]) && G.RTxt[j] >= 0 && G.RTxt[j + 1] >= 0)
-      ++G.OldPairs[PairKey(G.RTxt[j], G.RTxt[j + 1])];
+  for (std::size_t j = 0; j + 1 < nr; ++j)
+    if (G.RFr[j] && G.RFr[j + 1] && G.RId[j] >= 0 && G.RId[j + 1] >= 0)
+      ++G.OldPairs[PairKey(G.RId[j], G.RId[j + 1])];
   G.PairsOn = true;
+
+  // The candidates from each old line to the end of its chain.
+  G.ChainLeft.assign(nr, 0);
+  for (int j = G.RHigh; j >= 0; --j) {
+    if (G.R[j]->WkSMat) continue;
+    const int next = G.RNx[static_cast<std::size_t>(j)];
+    G.ChainLeft[static_cast<std::size_t>(j)] =
+        1 + (next >= 0 && next <= G.RHigh ? G.ChainLeft[static_cast<std::size_t>(next)] : 0);
+  }
 }
 
 bool OldPairExists(const MchState& G, int a, int b) {
@@ -49,98 +50,119 @@ bool OldPairExists(const MchState& G, int a, int b) {
 // part needs the pair (i, i+1), its back-up the pair (i-1, i), among the
 // free old lines.
 bool LongerRunPossible(const MchState& G, int i) {
-  const int t = G.LTxt[i];
-  if (i + 1 <= G.LHigh && Free(G.L[i + 1]) && OldPairExists(G, t, G.LTxt[i + 1])) return true;
-  if (i - 1 > 0 && Free(G.L[i - 1]) && OldPairExists(G, G.LTxt[i - 1], t)) return true;
+  const auto u = static_cast<std::size_t>(i);
+  const int t = G.LId[u];
+  if (i + 1 <= G.LHigh && G.LFr[u + 1] && OldPairExists(G, t, G.LId[u + 1])) return true;
+  if (i - 1 > 0 && G.LFr[u - 1] && OldPairExists(G, G.LId[u - 1], t)) return true;
   return false;
 }
 
 // Old line r stops being free: the pairs it formed with free neighbours go.
 void DropOldPairs(MchState& G, int r) {
   auto drop = [&G](int a, int b) {
-    if (G.RTxt[a] < 0 || G.RTxt[b] < 0) return;
-    auto it = G.OldPairs.find(PairKey(G.RTxt[a], G.RTxt[b]));
+    const int ta = G.RId[static_cast<std::size_t>(a)], tb = G.RId[static_cast<std::size_t>(b)];
+    if (ta < 0 || tb < 0) return;
+    auto it = G.OldPairs.find(PairKey(ta, tb));
     if (it != G.OldPairs.end()) --it->second;
   };
-  if (r - 1 >= 0 && Free(G.R[r - 1])) drop(r - 1, r);
-  if (r + 1 <= G.RHigh && Free(G.R[r + 1])) drop(r, r + 1);
+  if (r - 1 >= 0 && G.RFr[static_cast<std::size_t>(r) - 1]) drop(r - 1, r);
+  if (r + 1 <= G.RHigh && G.RFr[static_cast<std::size_t>(r) + 1]) drop(r, r + 1);
 }
+
 }  // namespace
 
 // Sweeps the whole section for runs of free equal lines, longest first, and
-// marks them as moved until no run is left.
+// marks them as moved until no run is left. At the work bound the runs
+// already listed are marked and no further sweep is made. The loops read the
+// free marks, text numbers and chain links from arrays (one unit of work is
+// then a few loads from memory the cache holds).
 void FlagMvLn(MchState& G) {
   WkS** L = G.L;
-  WkS** R = G.R;
   G.RBtmSv = G.RHigh + 1;
   BuildChains(G, true);
-  CountOldPairs(G);
+  SetUpArrays(G);
+  const std::uint8_t* LF = G.LFr.data();
+  const std::uint8_t* RF = G.RFr.data();
+  const int* LI = G.LId.data();
+  const int* RI = G.RId.data();
+  const int* RN = G.RNx.data();
 
   G.LTopSv = G.RTopSv = 0;
   while (G.LTopSv <= G.LHigh && G.RTopSv <= G.RHigh) {
     G.SpanSv[0].SpanCt = 0;
     G.SpanSv[SPANHIGH].SpanCt = 0;
     G.Cidx = -1;
-    while (G.RTopSv <= G.RHigh && !Free(R[G.RTopSv])) ++G.RTopSv;
+    while (G.RTopSv <= G.RHigh && !RF[G.RTopSv]) ++G.RTopSv;
     if (G.RTopSv > G.RHigh) {
       G.LTopSv = G.LHigh + 1;
     } else {
-      while (G.LTopSv <= G.LHigh && !Free(L[G.LTopSv])) ++G.LTopSv;
+      while (G.LTopSv <= G.LHigh && !LF[G.LTopSv]) ++G.LTopSv;
     }
 
     G.Lindex = G.LTopSv;
     while (G.Lindex <= G.LHigh) {
+      // The candidate, moved on past the old lines above the sweep's top.
+      int r = L[G.Lindex]->MchIdx;
+      if (r < G.RTopSv) {
+        while (r < G.RTopSv) r = RN[r];
+        L[G.Lindex]->MchIdx = static_cast<std::int16_t>(r);
+      }
       if (G.Threshold() >= 1 && !LongerRunPossible(G, G.Lindex)) {
         // Every run from this line is one pair long and cannot enter the
         // full list, and it moves the next start line only to Lindex + 1:
-        // measuring its candidates would change nothing.
+        // measuring its candidates would change nothing but the work count,
+        // one unit for each candidate left on its chain.
+        if (r <= G.RHigh && !G.Work.Take(G.ChainLeft[static_cast<std::size_t>(r)])) break;
         G.Lindex = G.Lindex + 1;
-        while (G.Lindex <= G.LHigh && !Free(L[G.Lindex])) ++G.Lindex;
+        while (G.Lindex <= G.LHigh && !LF[G.Lindex]) ++G.Lindex;
         continue;
       }
-      G.Rindex = L[G.Lindex]->MchIdx;
-      while (G.Rindex < G.RTopSv) {
-        G.Rindex = R[G.Rindex]->HChain;
-        L[G.Lindex]->MchIdx = static_cast<std::int16_t>(G.Rindex);
-      }
+      G.Rindex = r;
       G.IndxSv = G.Lindex + 1;
       while (G.Rindex <= G.RHigh) {
-        if (Free(R[G.Rindex])) {
+        if (!G.Work.Take()) break;
+        if (RF[G.Rindex]) {
           G.MatchCt = 1;
           G.Lindx2 = G.Lindex + 1;
           G.Rindx2 = G.Rindex + 1;
-          while (G.Lindx2 <= G.LHigh && G.Rindx2 <= G.RHigh && Free(L[G.Lindx2]) &&
-                 Free(R[G.Rindx2]) && LineEq(L[G.Lindx2], R[G.Rindx2])) {
+          while (G.Lindx2 <= G.LHigh && G.Rindx2 <= G.RHigh && LF[G.Lindx2] && RF[G.Rindx2] &&
+                 LI[G.Lindx2] == RI[G.Rindx2]) {
+            if (!G.Work.Take()) break;
             ++G.MatchCt;
             ++G.Lindx2;
             ++G.Rindx2;
           }
+          if (G.Work.Out()) break;  // the run being measured is dropped
           MvSvSpan(G);
+          if (G.Work.Out()) break;
           if (G.Lindx2 > G.IndxSv) G.IndxSv = G.Lindx2;
         }
-        G.Rindex = R[G.Rindex]->HChain;
+        G.Rindex = RN[G.Rindex];
       }
+      if (G.Work.Out()) break;
       G.Lindex = G.IndxSv;
-      while (G.Lindex <= G.LHigh && !Free(L[G.Lindex])) ++G.Lindex;
+      while (G.Lindex <= G.LHigh && !LF[G.Lindex]) ++G.Lindex;
     }
 
     if (G.Cidx < 0) break;
     SmvSpan(G);
+    if (G.Work.Out()) break;
   }
   G.HTbl = {};
 }
 
 // Files the run just measured, backed up over free equal pairs above it
-// (never onto index 0), into the span list.
+// (never onto index 0), into the span list; files nothing when the back-up
+// reaches the work bound.
 void MvSvSpan(MchState& G) {
-  WkS** L = G.L;
-  WkS** R = G.R;
   int BackUp = 0;
   if (G.Lindex > 0 && G.Rindex > 0) {
     G.Lidx = G.Lindex - 1;
     G.Ridx = G.Rindex - 1;
-    while (G.Lidx > 0 && G.Ridx > 0 && Free(L[G.Lidx]) && Free(R[G.Ridx]) &&
-           LineEq(L[G.Lidx], R[G.Ridx])) {
+    while (G.Lidx > 0 && G.Ridx > 0 && G.LFr[static_cast<std::size_t>(G.Lidx)] &&
+           G.RFr[static_cast<std::size_t>(G.Ridx)] &&
+           G.LId[static_cast<std::size_t>(G.Lidx)] == G.RId[static_cast<std::size_t>(G.Ridx)]) {
+      if (!G.Work.Take()) return;  // the search ends; the run is not filed
       ++BackUp;
       --G.Lidx;
       --G.Ridx;
@@ -174,9 +196,12 @@ void SetMove(MchState& G, int Cidx2) {
     WkS* r = G.R[e.SvR1 + k];
     l->MchIdx = static_cast<std::int16_t>(e.SvR1 + k);
     r->MchIdx = static_cast<std::int16_t>(e.SvL1 + k);
-    if (G.PairsOn && Free(r)) DropOldPairs(G, e.SvR1 + k);
+    if (G.PairsOn && G.RFr[static_cast<std::size_t>(e.SvR1 + k)])
+      DropOldPairs(G, e.SvR1 + k);
     l->WkSMoved = r->WkSMoved = true;
     l->WkSNoMat = r->WkSNoMat = true;
+    G.LFr[static_cast<std::size_t>(e.SvL1 + k)] = 0;
+    G.RFr[static_cast<std::size_t>(e.SvR1 + k)] = 0;
   }
 }
 

@@ -31,16 +31,17 @@ void FileSpan(MchState& G, int BackUp) {
 
 // Ends the run being measured by the window scan: backs up over equal pairs
 // above its start, bridges a small gap in the first pass (ExitSw set, run
-// goes on), otherwise files it and moves the next start line past it.
+// goes on), otherwise files it and moves the next start line past it. When
+// the back-up reaches the work bound it returns at once, filing nothing.
 void SaveSpan(MchState& G) {
-  WkS** L = G.L;
-  WkS** R = G.R;
   G.ExitSw = false;
   int BackUp = 0;
   if (G.Lindex > 0 && G.Rindex > 0) {
     G.Lidx = G.Lindex - 1;
     G.Ridx = G.Rindex - 1;
-    while (G.Lidx >= G.LTopSv && G.Ridx >= G.RTopSv && LineEq(L[G.Lidx], R[G.Ridx])) {
+    while (G.Lidx >= G.LTopSv && G.Ridx >= G.RTopSv &&
+           G.LId[static_cast<std::size_t>(G.Lidx)] == G.RId[static_cast<std::size_t>(G.Ridx)]) {
+      if (!G.Work.Take()) return;  // the search ends; the run is not filed
       ++BackUp;
       --G.Lidx;
       --G.Ridx;

@@ -47,6 +47,8 @@ void CutSide(FileBk* F, int Xi, int OtherXi) {
 void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi) {
   CutSide(LFBkP, LXi, RXi);
   G.LHigh = LXi;
+  G.LBar.Set(LXi + 1);  // the new end record
+  G.LNoMat.Clear(LXi + 1);
   CutSide(RFBkP, RXi, LXi);
   G.RHigh = RXi;
 }

@@ -7,6 +7,12 @@ namespace kvex::findmch {
 namespace {
 bool Free2(const MchState& G, int l, int r) { return !G.L[l]->WkSMat && !G.R[r]->WkSMat; }
 
+// New line l can have no partner in this search.
+void NoMat(MchState& G, int l) {
+  G.L[l]->WkSNoMat = true;
+  G.LNoMat.Set(l);
+}
+
 void Link(MchState& G, int l, int r) {
   G.L[l]->MchIdx = static_cast<std::int16_t>(r);
   G.R[r]->MchIdx = static_cast<std::int16_t>(l);
@@ -28,7 +34,7 @@ void CkHMark(MchState& G) {
 // Marks the pairs of the span at SpanSvP as matched, makes its first pair a
 // barrier and, when it lies highest so far, the window bottom. Inside a
 // bridged gap the new lines are marked as having no partner, except that a
-// gap of two lines on each side pairs one line across when the hashes agree.
+// gap of two lines on each side pairs one line across when the lines are equal.
 void SetMatch(MchState& G) {
   CkHMark(G);
   const SpanSvStruct& S = G.S();
@@ -41,16 +47,17 @@ void SetMatch(MchState& G) {
   G.Lindex = S.SvL1;
   G.Rindex = S.SvR1;
   L[G.Lindex]->WkSBar = true;
+  G.LBar.Set(G.Lindex);
   R[G.Rindex]->WkSBar = true;
   if (G.Lindex < G.LBtmSv) {
     G.LBtmSv = G.Lindex;
     G.RBtmSv = G.Rindex;
   }
 
-  // The walk keeps within the span's last pair: only lines that share a
-  // hash can lead it off the path the scan measured, and then it stops.
+  // The walk keeps within the span's last pair and stops where the probe
+  // finds no continuation, so it never leaves the path the scan measured.
   for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
-    if (HashEq(G, G.Lindex, G.Rindex)) {
+    if (PairEq(G, G.Lindex, G.Rindex)) {
       if (L[G.Lindex]->WkSMat || R[G.Rindex]->WkSMat) break;
       Link(G, G.Lindex, G.Rindex);
       ++G.Lindex;
@@ -63,21 +70,20 @@ void SetMatch(MchState& G) {
     SetNxtP(G, &G.Lindx2, &G.Rindx2);
     if (G.ContSw == 0 || G.Lindx2 > S.SvL2 || G.Rindx2 > S.SvR2) break;  // off the span's path
     if (G.Lindx2 == G.Lindex + 2 && G.Rindx2 == G.Rindex + 2) {
-      // A line already matched is never paired again across a gap (only
-      // lines that share a hash can lead the walk onto one).
-      if (L[G.Lindex]->HashVal == R[G.Rindex + 1]->HashVal && Free2(G, G.Lindex, G.Rindex + 1)) {
+      // Across the gap only equal lines are paired, and a line already
+      // matched is never paired again.
+      if (PairEq(G, G.Lindex, G.Rindex + 1) && Free2(G, G.Lindex, G.Rindex + 1)) {
         Link(G, G.Lindex, G.Rindex + 1);
-        L[G.Lindex + 1]->WkSNoMat = true;
-      } else if (L[G.Lindex + 1]->HashVal == R[G.Rindex]->HashVal &&
-                 Free2(G, G.Lindex + 1, G.Rindex)) {
+        NoMat(G, G.Lindex + 1);
+      } else if (PairEq(G, G.Lindex + 1, G.Rindex) && Free2(G, G.Lindex + 1, G.Rindex)) {
         Link(G, G.Lindex + 1, G.Rindex);
-        L[G.Lindex]->WkSNoMat = true;
+        NoMat(G, G.Lindex);
       } else {
-        L[G.Lindex]->WkSNoMat = true;
-        L[G.Lindex + 1]->WkSNoMat = true;
+        NoMat(G, G.Lindex);
+        NoMat(G, G.Lindex + 1);
       }
     } else {
-      for (int l = G.Lindex; l < G.Lindx2; ++l) L[l]->WkSNoMat = true;
+      for (int l = G.Lindex; l < G.Lindx2; ++l) NoMat(G, l);
     }
     G.Lindex = G.Lindx2;
     G.Rindex = G.Rindx2;

@@ -10,8 +10,8 @@ namespace {
 // Evaluations of list positions allowed in one call. Every evaluation of a
 // span drops it, sets it, rotates its tie group or moves its top or bottom
 // by at least one line, so ten spans of an 8000-line section stay well
-// below this; the cap only stops a loop that hash collisions can cause (a
-// barrier line left unmatched makes the bottom trim repeat for ever).
+// below this; the cap is a guard that ends the call should a barrier line
+// ever be left unmatched (the bottom trim would then repeat for ever).
 constexpr int MAXEVALS = 2000000;
 
 // The decided line pair at or above new line l1: the last line of the block
@@ -49,8 +49,7 @@ void BtmFence(MchState& G, int l1, int& bL, int& bR) {
     bR = G.LstBtmR;
     return;
   }
-  int b = l1;
-  while (b <= G.LHigh && !G.L[b]->WkSBar) ++b;
+  const int b = G.LBar.Next(l1, G.LHigh + 1, true);
   bL = b;
   bR = G.L[b]->MchIdx;
   G.LstSvL1b = l1;

@@ -11,7 +11,7 @@ void TrimTop(MchState& G) {
   SpanSvStruct& S = G.S();
   int l1 = S.SvL1, r1 = S.SvR1;
   do {
-    if (HashEq(G, l1, r1)) {
+    if (PairEq(G, l1, r1)) {
       ++l1;
       ++r1;
       --S.SpanCt;
@@ -24,7 +24,7 @@ void TrimTop(MchState& G) {
     }
   } while (S.SpanCt != 0 && l1 <= G.Lindex && r1 <= G.Rindex);
 
-  if (S.SpanCt > 0 && !HashEq(G, l1, r1)) {
+  if (S.SpanCt > 0 && !PairEq(G, l1, r1)) {
     SetNxtP(G, &l1, &r1);
     if (G.ContSw == 0) S.SpanCt = 0;
   }
@@ -49,7 +49,7 @@ void TrimBtm(MchState& G) {
   S.SvR2 = S.SvR1;
   for (;;) {
     int nl, nr;
-    if (HashEq(G, S.SvL2, S.SvR2)) {
+    if (PairEq(G, S.SvL2, S.SvR2)) {
       ++S.SpanCt;
       nl = S.SvL2 + 1;
       nr = S.SvR2 + 1;

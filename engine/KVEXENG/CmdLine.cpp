@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DpLang.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -15,7 +16,8 @@ namespace {
 enum OptId : std::int16_t {
   OTEQ = 1, DELTA, OVSUM, CHNG, LONGL, NOLST, REVDEL, CNTL, IEOF, XDPL, ROVR, ICAS, SUBC,
   MX80, DVBC, DVFS, DVFC, DCPP, DBLK, DSEM, DREM, DPDS, DPDL, XTAB, NOSS, LORL, APND, FMVL,
-  PAIRS
+  PAIRS,
+  DPYT, DSHL, DSQL, DLUA, DXML, DCFM, DTEX, DAUTO
 };
 
 struct OptTbl {
@@ -25,7 +27,7 @@ struct OptTbl {
 };
 
 // Searched in this order; the first keyword the text begins with wins.
-constexpr std::array<OptTbl, 29> Options{{
+constexpr std::array<OptTbl, 37> Options{{
     {"ot=", 3, OTEQ},   {"delta", 5, DELTA}, {"ovsum", 5, OVSUM}, {"chng", 4, CHNG},
     {"long", 4, LONGL}, {"nolst", 5, NOLST}, {"cntl", 4, CNTL},   {"revdel", 6, REVDEL},
     {"ieof", 4, IEOF},  {"xdpl", 4, XDPL},   {"rovr", 4, ROVR},   {"icas", 4, ICAS},
@@ -34,6 +36,8 @@ constexpr std::array<OptTbl, 29> Options{{
     {"drem", 4, DREM},  {"dpds", 4, DPDS},   {"noss", 4, NOSS},   {"lorl", 4, LORL},
     {"ddlc", 4, DPDL},  {"xtab=", 5, XTAB},  {"apnd", 4, APND},   {"fmvl", 4, FMVL},
     {"pairs=", 6, PAIRS},
+    {"dpyt", 4, DPYT},  {"dshl", 4, DSHL},   {"dsql", 4, DSQL},   {"dlua", 4, DLUA},
+    {"dxml", 4, DXML},  {"dcfm", 4, DCFM},   {"dtex", 4, DTEX},   {"dauto", 5, DAUTO},
 }};
 
 constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
@@ -51,19 +55,27 @@ bool SameNoCase(const std::string& s, std::size_t at, const char* word, std::siz
 }
 
 // Reads a name starting at pos: in double quotes up to the closing quote (or
-// the end of the text), otherwise up to the next blank or the end. Leaves pos
-// after the name and its closing quote.
+// the end of the text), otherwise up to the next blank or the end. Inside the
+// quotes two double quotes in a row stand for one that belongs to the name,
+// and a single one closes it. Leaves pos after the name and its closing quote.
 std::string TakeName(const std::string& s, std::size_t& pos) {
-  std::size_t end;
   std::string name;
   if (pos < s.size() && s[pos] == '"') {
-    end = s.find('"', pos + 1);
-    if (end == std::string::npos) end = s.size();
-    name = s.substr(pos + 1, end - pos - 1);
-    pos = end < s.size() ? end + 1 : end;
+    ++pos;
+    while (pos < s.size()) {
+      if (s[pos] != '"') {
+        name += s[pos++];
+      } else if (pos + 1 < s.size() && s[pos + 1] == '"') {
+        name += '"';
+        pos += 2;
+      } else {
+        ++pos;  // the closing quote
+        break;
+      }
+    }
     return name;
   }
-  end = s.find(' ', pos);
+  std::size_t end = s.find(' ', pos);
   if (end == std::string::npos) end = s.size();
   name = s.substr(pos, end - pos);
   pos = end;
@@ -88,10 +100,21 @@ void SetListType(MS& M, bool MS::*flag) {
   M.*flag = true;
 }
 
-void SetDpOption(MS& M, bool MS::*flag) {
+void ClearDpOptions(MS& M) {
   M.DpDLC = M.DpVbC = M.DpVbFS = M.DpVbFC = M.DpCppC = M.DpBlkLnC = M.DpSemiC = M.DpRemC =
       M.DpPdsC = false;
+  M.DpLangSel = 0;
+  M.DpAuto = false;
+}
+
+void SetDpOption(MS& M, bool MS::*flag) {
+  ClearDpOptions(M);
   M.*flag = true;
+}
+
+void SetDpLang(MS& M, DpLang l) {
+  ClearDpOptions(M);
+  M.DpLangSel = static_cast<std::uint8_t>(l);
 }
 
 void SetSumType(MS& M, const char* five) { std::memcpy(M.SumType, five, 5); }
@@ -107,6 +130,35 @@ std::vector<std::string> OptionKeywords() {
   std::vector<std::string> out;
   for (const OptTbl& o : Options) out.emplace_back(o.OptName, static_cast<std::size_t>(o.OptLen));
   return out;
+}
+
+bool SetDpKeyword(MS& M, const char* keyword) {
+  static constexpr struct {
+    const char* word;
+    bool MS::*flag;
+  } OLDER[] = {{"ddlc", &MS::DpDLC}, {"dvbc", &MS::DpVbC},    {"dvfs", &MS::DpVbFS},
+               {"dvfc", &MS::DpVbFC}, {"dcpp", &MS::DpCppC},  {"dblk", &MS::DpBlkLnC},
+               {"dsem", &MS::DpSemiC}, {"drem", &MS::DpRemC}, {"dpds", &MS::DpPdsC}};
+  for (const auto& o : OLDER)
+    if (std::strcmp(keyword, o.word) == 0) {
+      SetDpOption(M, o.flag);
+      return true;
+    }
+  for (DpLang l : {DpLang::Python, DpLang::Shell, DpLang::Sql, DpLang::Lua, DpLang::Xml,
+                   DpLang::CFamily, DpLang::Tex})
+    if (std::strcmp(keyword, DpLangKeyword(l)) == 0) {
+      SetDpLang(M, l);
+      return true;
+    }
+  return false;
+}
+
+std::size_t KeywordStart(const std::string& CmdLine) {
+  std::size_t pos = 0;
+  TakeName(CmdLine, pos);
+  while (pos < CmdLine.size() && CmdLine[pos] == BLKCHAR) ++pos;
+  if (pos < CmdLine.size()) TakeName(CmdLine, pos);
+  return pos;
 }
 
 // Parses CmdLine into the new and old file names, the listing file name and
@@ -169,6 +221,17 @@ void CmdLnBkDown(Run& R, const std::string& CmdLine) {
       case DREM: SetDpOption(M, &MS::DpRemC); break;
       case DPDS: SetDpOption(M, &MS::DpPdsC); break;
       case DPDL: SetDpOption(M, &MS::DpDLC); break;
+      case DPYT: SetDpLang(M, DpLang::Python); break;
+      case DSHL: SetDpLang(M, DpLang::Shell); break;
+      case DSQL: SetDpLang(M, DpLang::Sql); break;
+      case DLUA: SetDpLang(M, DpLang::Lua); break;
+      case DXML: SetDpLang(M, DpLang::Xml); break;
+      case DCFM: SetDpLang(M, DpLang::CFamily); break;
+      case DTEX: SetDpLang(M, DpLang::Tex); break;
+      case DAUTO:
+        ClearDpOptions(M);
+        M.DpAuto = true;
+        break;
       case SUBC: {
         // subc="x": the character two places on is taken whatever it is.
         if (s.size() - pos < 3) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DpLang.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -334,6 +335,8 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
     DpLeadWord(R, W);
   else if (M.DpPdsC)
     DpPound(R, W);
+  else if (M.DpLangSel != 0)
+    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel));
 }
 
 // Blanks W's recorded comment part (from CmtOfs to the end of the line) when

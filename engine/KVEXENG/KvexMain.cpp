@@ -1,8 +1,13 @@
 // The program entry of one comparison: takes the command line directly or
 // out of the caller's command block, parses it, runs the comparison and
 // returns the run's code.
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
+#include "FolderCompare.h"
+#include "FolderRun.h"
 #include "RowFeed.h"
 #include "RunInt.h"
 #include "kvexeng.h"
@@ -12,6 +17,7 @@ namespace kvex {
 namespace {
 constexpr const char* BLOCKKEY = "adr=";
 constexpr std::size_t BLOCKKEYLEN = 4;
+constexpr std::size_t FAULTTEXTLEN = 256;  // room for an exception's own text
 
 bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   if (s.size() < n) return false;
@@ -23,6 +29,8 @@ bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   return true;
 }
 }  // namespace
+
+std::uint16_t RunParsed(Run& R);
 
 void SetCmdText(Run& R, const std::string& text) {
   if (R.glpComP != nullptr)
@@ -57,6 +65,36 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
   }
   SetCmdText(R, UNEXPECTEDMSG);
   CmdLnBkDown(R, R.TCmpLine);
+  // Two folders are compared as trees, pair by pair.
+  if (folder::IsFolder(R.NFB.FName) && folder::IsFolder(R.OFB.FName)) return folder::FolderRun(R);
+  return RunParsed(R);
+}
+
+// Compares the files NewName and OldName with the option keywords Keywords
+// as a run of the command line "NEW OLD Keywords nolst" would, the names
+// taken as they are (never parsed, so any name reaches the reader whole);
+// returns the run's code. The totals are left in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords) {
+  R.M.RetCode = CMPOK;
+  R.glpComP = nullptr;
+  R.TCmpLine = Keywords;
+  // Two stand-in names keep the keywords where the parser looks for them.
+  CmdLnBkDown(R, "n o " + Keywords);
+  R.NFB.FName = NewName;
+  R.OFB.FName = OldName;
+  MS& M = R.M;
+  M.OvSumL = M.DeltaL = M.ChngL = M.LongL = M.RevdL = M.CntlL = false;
+  M.NoListL = true;
+  M.OutFName.clear();
+  M.PairsFName.clear();
+  SetCmdText(R, UNEXPECTEDMSG);
+  return RunParsed(R);
+}
+
+// The run of a parsed command line: inputs and outputs opened, the sections
+// compared, the end message given.
+std::uint16_t RunParsed(Run& R) {
   if (RowsPrepare(R)) Inita(R);
   if (R.M.RetCode == CMPOK) RowsBegin(R);
   if (R.M.RetCode == CMPOK) {
@@ -65,6 +103,32 @@ std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine) {
     R.OFB.FHdl.Close();
   }
   EndProc(R);
+  return R.M.RetCode;
+}
+
+std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body) {
+  // The cause is kept in a fixed buffer: copying it must not need the memory
+  // whose lack may be the cause.
+  char cause[FAULTTEXTLEN] = "";
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::snprintf(cause, sizeof cause, "%s", "not enough memory for the comparison");
+  } catch (const std::exception& e) {
+    std::snprintf(cause, sizeof cause, "%s", e.what());
+  } catch (...) {
+    std::snprintf(cause, sizeof cause, "%s", "an unknown failure");
+  }
+  try {
+    ReportFault(R, std::string("unexpected error: ") + cause);
+  } catch (...) {
+    // Out of memory even for the message: the code and the listing still say it.
+  }
+  try {
+    AbortRun(R);
+  } catch (...) {
+    if (R.M.RetCode == CMPOK) R.M.RetCode = ERR_F_ALLOC;
+  }
   return R.M.RetCode;
 }
 

@@ -66,7 +66,20 @@ bool InFile::Open(const std::string& name) {
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   fd_ = fd;
+  id_ = {st.st_dev, st.st_ino};
+  size_ = st.st_size;
+  mtimeSec_ = st.st_mtim.tv_sec;
+  mtimeNsec_ = st.st_mtim.tv_nsec;
+  changed_ = false;
   return true;
+}
+
+bool InFile::CheckUnchanged() {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return !changed_;
+  if (st.st_size != size_ || st.st_mtim.tv_sec != mtimeSec_ || st.st_mtim.tv_nsec != mtimeNsec_)
+    changed_ = true;
+  return !changed_;
 }
 
 long InFile::Read(void* buf, std::size_t n) {
@@ -122,6 +135,33 @@ bool OutFile::OpenAppend(const std::string& name) {
   return fd_ >= 0;
 }
 
+ListingOpen OutFile::OpenListing(const std::string& name, bool append,
+                                 const std::vector<FileId>& inputs) {
+  Close();
+  failed_ = false;
+  error_.clear();
+  const ListingOpen got = target_.Open(name, append, inputs);
+  if (got == ListingOpen::Failed) Fail(target_.Step(), target_.ErrNo());
+  fd_ = target_.Fd();
+  return got;
+}
+
+OutFile::~OutFile() {
+  if (target_.Replacing())
+    Discard();
+  else
+    Close();
+}
+
+void OutFile::Discard() {
+  buf_.clear();
+  if (target_.IsOpen())
+    target_.Discard();
+  else if (fd_ >= 0)
+    close(fd_);
+  fd_ = -1;
+}
+
 void OutFile::Fail(const char* what, int err) {
   if (!failed_) error_ = std::string(what) + ": " + std::strerror(err);
   failed_ = true;
@@ -166,7 +206,15 @@ bool OutFile::Flush() {
 bool OutFile::Close() {
   if (fd_ < 0) return !failed_;
   Flush();
-  if (close(fd_) != 0) Fail("cannot close the listing file", errno);
+  if (target_.IsOpen()) {
+    // A listing that could not be written whole does not replace its target.
+    if (failed_)
+      target_.Discard();
+    else if (!target_.Finish())
+      Fail(target_.Step(), target_.ErrNo());
+  } else if (close(fd_) != 0) {
+    Fail("cannot close the listing file", errno);
+  }
   fd_ = -1;
   return !failed_;
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "SafeOut.h"
+
 namespace kvex {
 
 // The given name made absolute against the current directory and normalised
@@ -36,16 +40,30 @@ class InFile {
   bool ModTimeStamp(char out[18]) const;
   void Close();
   int Fd() const { return fd_; }
+  // The identity of the open file.
+  FileId Id() const { return id_; }
+  // Compares the open file's size and modification time with those it had
+  // when it was opened and remembers a difference; true when it changed.
+  bool CheckUnchanged();
+  // True when CheckUnchanged found the file changed since it was opened.
+  bool ChangedWhileRead() const { return changed_; }
 
  private:
   int fd_ = -1;
+  FileId id_;
+  off_t size_ = 0;          // size at opening
+  long long mtimeSec_ = 0;  // modification time at opening
+  long mtimeNsec_ = 0;
+  bool changed_ = false;
 };
 
 // The listing file: buffered writes, every failure remembered.
 class OutFile {
  public:
   OutFile() = default;
-  ~OutFile() { Close(); }
+  // A listing still open is closed; one written through a temporary file is
+  // dropped, as the run that wrote it did not end.
+  ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
@@ -53,13 +71,22 @@ class OutFile {
   bool Create(const std::string& name);
   // Opens an existing file for writing at its end; fails when it does not exist.
   bool OpenAppend(const std::string& name);
+  // Opens the listing of a run whose inputs are `inputs` (see ListingTarget):
+  // compared with the inputs before anything is truncated, written through a
+  // temporary file that replaces the target at Close unless appending or the
+  // target cannot be replaced, locked while appending.
+  ListingOpen OpenListing(const std::string& name, bool append, const std::vector<FileId>& inputs);
   bool IsOpen() const { return fd_ >= 0; }
   // Appends the bytes; a failure is remembered and reported by Failed().
   void Write(const void* data, std::size_t n);
   // Writes out the buffer; false when any write of the file failed.
   bool Flush();
-  // Flushes and closes; false when any write or the close failed.
+  // Flushes and closes; false when any write or the close failed. A listing
+  // written through a temporary file then replaces its target, unless a write
+  // failed: the temporary file is then removed and the target left as it was.
   bool Close();
+  // Closes without keeping what was written through a temporary file.
+  void Discard();
   bool Failed() const { return failed_; }
   const std::string& ErrorText() const { return error_; }
 
@@ -70,6 +97,7 @@ class OutFile {
   bool failed_ = false;
   std::string error_;
   std::vector<char> buf_;
+  ListingTarget target_;  // owns fd_ when the listing was opened by OpenListing
 };
 
 // The command block shared with the program that started the engine: a

@@ -52,15 +52,16 @@ PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
   }
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
-    if (!M.DpOpts && !M.NoListL && W->LchP != nullptr) {
+    if (!M.DpOpts && W->LchP != nullptr) {
       PrepLine(R, F, W);
       ++C.Counted;
       C.LastCounted = W;
       continue;
     }
-    // The listing shows the text as read; this copy saves it reading the
-    // section from the file again (the filters blank parts of the text).
-    if (!M.NoListL && W->LchP != nullptr) {
+    // The listing and the reformat test use the text as read; this copy
+    // saves reading the section from the file again (the filters blank parts
+    // of the text).
+    if (W->LchP != nullptr) {
       const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
       W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
       W->RawLen = W->UCLnLen;

@@ -495,14 +495,14 @@ void Position(const MS& M, FileBk* F) {
   if (F->Buf1.size() < static_cast<std::size_t>(MAXBUF)) F->Buf1.assign(MAXBUF, 0);
   if (F->RdBufP.size() < static_cast<std::size_t>(MAXLINE + 1)) F->RdBufP.assign(MAXLINE + 1, 0);
   if (F->Marks.capacity() < MAXMARKS) F->Marks.reserve(MAXMARKS);
-  const std::int32_t target = F->FStNum;
+  const std::int64_t target = F->FStNum;
   std::size_t k = 0;        // the mark to start from
   std::int64_t at = 0;      // its offset
-  std::int32_t from = 0;    // lines before it
+  std::int64_t from = 0;    // lines before it
   if (target >= F->MarkBase && !F->Marks.empty()) {
     k = std::min(static_cast<std::size_t>(target - F->MarkBase), F->Marks.size() - 1);
     at = F->Marks[k];
-    from = F->MarkBase + static_cast<std::int32_t>(k);
+    from = F->MarkBase + static_cast<std::int64_t>(k);
     F->Marks.erase(F->Marks.begin(), F->Marks.begin() + static_cast<std::ptrdiff_t>(k));
     F->MarkBase = from;
   } else {
@@ -516,7 +516,7 @@ void Position(const MS& M, FileBk* F) {
   if (!F->FHdl.Seek(at)) NoteError(F);
   F->FilePos = at;
   F->MRdRecNum = from;
-  for (std::int32_t i = from; i < target && !F->EndF; ++i) MRead(M, F);
+  for (std::int64_t i = from; i < target && !F->EndF; ++i) MRead(M, F);
   F->MRdRecNum = target;
 }
 

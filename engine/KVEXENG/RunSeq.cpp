@@ -4,8 +4,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "FailText.h"
 #include "RowFeed.h"
+#include <cstdio>
+
+#include "DpLang.h"
 #include "RunInt.h"
 #include "kvexeng.h"
 
@@ -26,6 +31,7 @@ constexpr const char* INFFILT =
 constexpr const char* INFEQU = " INFORM01: The processed files compare as equivalent files. ";
 constexpr const char* UPDMSGHEAD = "./ *       ";  // replaces " INFORM01: " in the update listing
 constexpr std::size_t MSGHEADLEN = 11;
+constexpr std::size_t FIRSTLINEREAD = 256;  // bytes read for a "#!" line
 
 std::string Prefix(const MS& M) { return M.RevdL ? UPDPREFIX : ""; }
 
@@ -36,29 +42,60 @@ void AllocFailed(Run& R) {
   ReportFault(R, "not enough memory for the comparison");
 }
 
-// Opens one input file; on failure writes the error line and the full path
-// and sets code. On success the name becomes the full path and the date
-// stamp is taken from the file's status. An input that turns out to be the
-// listing file fails with the listing's code.
-bool OpenInput(Run& R, FileBk& F, const char* Error, std::uint16_t code) {
-  if (!F.FHdl.Open(F.FName)) {
-    R.M.RetCode = code;
-    const std::string p = Prefix(R.M);
-    PutOutMsg(R, (p + Error).c_str());
-    PutOutMsg(R, (p + FullPath(F.FName)).c_str());
-    return false;
-  }
-  // A name that did not exist before the listing was created may now be the
-  // listing itself: comparing it would read what the run is writing.
-  if (R.M.OutFHdl.IsOpen() && SameFile(R.M.OutFName, F.FName)) {
-    R.M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, "the listing file " + R.M.OutFName + " is one of the input files");
-    return false;
-  }
+// Writes the error lines of an input that cannot be read, Error and its full
+// path, and sets code unless an earlier fault set one.
+void InputError(Run& R, const FileBk& F, const char* Error, std::uint16_t code) {
+  if (R.M.RetCode == CMPOK) R.M.RetCode = code;
+  const std::string p = Prefix(R.M);
+  PutOutMsg(R, (p + Error).c_str());
+  PutOutMsg(R, (p + FullPath(F.FName)).c_str());
+}
+
+// Opens one input file. On success the name becomes the full path and the
+// date stamp is taken from the file's status; on failure nothing is written
+// yet (the listing is opened after the inputs).
+bool OpenInput(FileBk& F) {
+  if (!F.FHdl.Open(F.FName)) return false;
   F.FName = FullPath(F.FName);
   std::memset(F.FCreate, 0, sizeof F.FCreate);
   F.FHdl.ModTimeStamp(F.FCreate);  // an unreadable status leaves the stamp empty
   return true;
+}
+
+// The identities the listing must differ from: each opened input, and the
+// file an unopened input's name leads to, if any.
+std::vector<FileId> InputIds(const Run& R) {
+  std::vector<FileId> ids;
+  for (const FileBk* F : {&R.NFB, &R.OFB}) {
+    FileId id;
+    if (F->FHdl.IsOpen())
+      ids.push_back(F->FHdl.Id());
+    else if (IdOfName(F->FName, id))
+      ids.push_back(id);
+  }
+  return ids;
+}
+
+// True when the listing name is the name of an input: the same file (also
+// through a link or another path), or the full path of an input that was
+// tried and not found, which the listing would otherwise become.
+bool ListingNamesInput(const Run& R, bool oldTried) {
+  const MS& M = R.M;
+  FileId out;
+  const bool outExists = IdOfName(M.OutFName, out);
+  for (const FileBk* F : {&R.NFB, &R.OFB}) {
+    // An opened input is known by its descriptor: its name is now the full
+    // path, which need not lead where the name given did.
+    if (F->FHdl.IsOpen()) {
+      if (outExists && F->FHdl.Id() == out) return true;
+      continue;
+    }
+    if (SameFile(M.OutFName, F->FName)) return true;
+    const bool tried = F == &R.NFB || oldTried;
+    if (tried && !F->FName.empty() && FullPath(M.OutFName) == FullPath(F->FName))
+      return true;
+  }
+  return false;
 }
 
 // A failed listing write ends the run with the listing's error code.
@@ -66,22 +103,36 @@ bool ListingFailed(Run& R) {
   if (!R.M.OutFHdl.Failed()) return false;
   if (R.M.RetCode != ERR_OUT_F_OPEN) {
     R.M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, R.M.OutFName + ": " + R.M.OutFHdl.ErrorText());
+    ReportFault(R, NamedFault(R.M.OutFHdl.ErrorText(), FullPath(R.M.OutFName)));
   }
   return true;
 }
 
 // A failed read of an input ends the run: the rest of the file was not seen.
+// The listing gets the error lines of a file that cannot be opened.
 bool InputFailed(Run& R) {
   bool failed = false;
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     if (F->RdErr == 0) continue;
     failed = true;
-    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    const bool isNew = F == &R.NFB;
+    InputError(R, *F, isNew ? ERROR02 : ERROR03, isNew ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN);
     ReportFault(R, F->FName + ": read error: " + std::strerror(F->RdErr));
     F->RdErr = 0;
   }
   return failed;
+}
+
+// After the last read of both files: an input whose size or modification
+// time is not what it was when it was opened changed while it was read, so
+// the result may mix two versions of it. Reported on standard error and, as
+// a warning, in the summary; the run ends with that file's read-error code.
+void CheckInputsUnchanged(Run& R) {
+  for (FileBk* F : {&R.NFB, &R.OFB}) {
+    if (F->FHdl.CheckUnchanged()) continue;
+    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    ReportFault(R, F->FName + ": the file changed while it was read");
+  }
 }
 
 // Appends a zero-filled record to the list of F whose last record is Last.
@@ -146,7 +197,7 @@ void MarkEndRecords(Run& R) {
 }
 
 bool SkimAllowed(const MS& M) {
-  return !M.MisMtch && (M.NoListL || !(M.LongL || M.CntlL || M.DpOpts));
+  return !M.MisMtch && !(M.LongL || M.CntlL || M.DpOpts);
 }
 
 // Gives F the single end record of a skimmed section that delivered count
@@ -208,25 +259,52 @@ bool SkimPass(Run& R) {
   return true;
 }
 
+// "dauto": the don't-process option of the new file's type, by its name and,
+// for a name without an extension, its "#!" first line.
+void ChooseDpByType(Run& R) {
+  MS& M = R.M;
+  std::string first;
+  if (std::FILE* f = std::fopen(R.NFB.FName.c_str(), "rb")) {
+    char buf[FIRSTLINEREAD];
+    const std::size_t k = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    first.assign(buf, k);
+    const std::size_t e = first.find_first_of("\r\n");
+    if (e != std::string::npos) first.resize(e);
+  }
+  const char* pick = DpKeywordForFile(R.NFB.FName, first);
+  if (pick != nullptr) SetDpKeyword(M, pick);
+  M.DpAuto = true;  // the summary names what was chosen
+  M.DpAutoPick = pick != nullptr ? pick : "";
+}
+
 }  // namespace
 
 // Opens the listing file and both input files and allocates the run buffers;
 // sets RetCode and writes the error lines on failure.
 void Inita(Run& R) {
   MS& M = R.M;
+  // The inputs are opened first, so that the listing can be compared with
+  // the very files that will be read. The old file is not tried when the new
+  // one fails.
+  const bool newOpened = OpenInput(R.NFB);
+  const bool oldOpened = newOpened && OpenInput(R.OFB);
   if (!M.NoListL && !M.NoListFile) {
     if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
-    // The listing must never replace or extend an input file.
-    if (SameFile(M.OutFName, R.NFB.FName) || SameFile(M.OutFName, R.OFB.FName)) {
+    // The listing must never replace or extend an input file: the names are
+    // compared first, then the opened listing with the opened inputs, which
+    // holds when the name is swapped for a link in between.
+    ListingOpen got = ListingOpen::IsInput;
+    if (!ListingNamesInput(R, newOpened))
+      got = M.OutFHdl.OpenListing(M.OutFName, M.ApndOut, InputIds(R));
+    if (got == ListingOpen::IsInput) {
       M.RetCode = ERR_OUT_F_OPEN;
       ReportFault(R, "the listing file " + M.OutFName + " is one of the input files");
       return;
     }
-    const bool opened = M.ApndOut ? M.OutFHdl.OpenAppend(M.OutFName)
-                                  : M.OutFHdl.Create(M.OutFName);
-    if (!opened) {
+    if (got == ListingOpen::Failed) {
       M.RetCode = ERR_OUT_F_OPEN;
-      ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+      ReportFault(R, NamedFault(M.OutFHdl.ErrorText(), FullPath(M.OutFName)));
       return;
     }
   }
@@ -248,11 +326,13 @@ void Inita(Run& R) {
   } catch (const std::bad_alloc&) {
     allocFailed = true;
   }
+  if (M.DpAuto) ChooseDpByType(R);
   if (M.RevdL || M.CntlL) {
     M.DpVbC = M.DpCppC = M.DpSemiC = M.DpBlkLnC = M.DpRemC = false;
+    M.DpLangSel = 0;
   }
   if (M.DpDLC || M.DpVbC || M.DpVbFS || M.DpVbFC || M.DpCppC || M.DpBlkLnC || M.DpSemiC ||
-      M.DpRemC || M.DpPdsC) {
+      M.DpRemC || M.DpPdsC || M.DpLangSel != 0) {
     M.DpOpts = true;
     try {
       M.DpLnSv.assign(MAXLINE, 0);
@@ -264,8 +344,14 @@ void Inita(Run& R) {
     AllocFailed(R);
     return;
   }
-  if (!OpenInput(R, R.NFB, ERROR02, ERR_NEW_F_OPEN)) return;
-  OpenInput(R, R.OFB, ERROR03, ERR_OLD_F_OPEN);
+  // Started from a terminal, the caller sees the cause besides the code.
+  if (!newOpened) {
+    if (R.glpComP == nullptr) ReportFault(R, InputOpenFault("new", R.NFB.FName));
+    InputError(R, R.NFB, ERROR02, ERR_NEW_F_OPEN);
+  } else if (!oldOpened) {
+    if (R.glpComP == nullptr) ReportFault(R, InputOpenFault("old", R.OFB.FName));
+    InputError(R, R.OFB, ERROR03, ERR_OLD_F_OPEN);
+  }
 }
 
 // Compares the files section by section until both have ended.
@@ -291,11 +377,12 @@ void ProcSeq(Run& R) {
         FreeIoAreas(R);
         return;
       }
+      if (M.SeqCompF) CheckInputsUnchanged(R);
       if (M.MisMtch) {
         ProcLines(R);
         FindMch(&R.M, &R.NFB, &R.OFB);
       }
-      if (!M.NoListL) ListGen(R);
+      ListGen(R);
       RowsSection(R);
     } catch (const std::bad_alloc&) {
       FreeIoAreas(R);
@@ -323,7 +410,7 @@ void ReadPass(Run& R) {
   // After the first difference every section is matched: without filters
   // (which go through a file's lines in order, comment state and all) its
   // lines are prepared as they are read.
-  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts && !M.NoListL;
+  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts;
   const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
@@ -387,6 +474,29 @@ void EndProc(Run& R) {
   M.DpLnSv.shrink_to_fit();
   RowsEnd(R, M.RetCode == CMPOK ? msg.substr(MSGHEADLEN) : std::string());
   if (M.RetCode == CMPOK) SetCmdText(R, msg.substr(MSGHEADLEN));
+}
+
+// Ends a run that an exception broke off: a run that had not failed yet
+// fails with the allocation code and its ERROR01 line, which goes after
+// everything the listing already holds, so that no listing stops in the
+// middle without saying why; the listing is then closed and the command
+// block keeps the unexpected-error text.
+void AbortRun(Run& R) {
+  MS& M = R.M;
+  if (M.RetCode == CMPOK) {
+    M.RetCode = ERR_F_ALLOC;
+    M.NewPgF = false;  // no page header in front of the error line
+    try {
+      PutOutMsg(R, (Prefix(M) + ERROR01).c_str());
+    } catch (...) {
+      // Nothing more can be said in the listing; closing it still writes
+      // out what it holds.
+    }
+  }
+  if (M.OutFHdl.IsOpen()) M.OutFHdl.Close();
+  R.NFB.FHdl.Close();
+  R.OFB.FHdl.Close();
+  SetCmdText(R, UNEXPECTEDMSG);
 }
 
 }  // namespace kvex

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,17 @@
 namespace kvex {
 
 // ---- Named limits and characters -------------------------------------------
-inline constexpr int MAXRDLNS = 8001;  // line records per file and section (8000 + end record)
+// Lines of one section of each file. A build may set another size
+// (KVEX_SECTION_LINES); the fuzz build does, so that short inputs reach the
+// paths of many sections, of section cuts and of the matcher's work bound.
+// Everything sized by a section follows from this one number.
+#ifndef KVEX_SECTION_LINES
+#define KVEX_SECTION_LINES 8000
+#endif
+inline constexpr int SECTIONLINES = KVEX_SECTION_LINES;
+// Line indexes and counts of a section are 16-bit fields of the records.
+static_assert(SECTIONLINES >= 2 && SECTIONLINES <= 32000, "a section holds 2 to 32000 lines");
+inline constexpr int MAXRDLNS = SECTIONLINES + 1;  // line records per file and section (lines + end record)
 inline constexpr int MAXLINE = 1024;   // longest line in characters
 inline constexpr int MAXBUF = 32256;   // bytes of each input file's read buffer
 inline constexpr int MAXHASH = 8192;   // buckets of the matcher's hash table
@@ -59,6 +70,13 @@ struct CmtState {
   bool SAstCmt = false;
   bool PAstCmt = false;
   bool BrackCmt = false;
+  // The language filters' state at a line end: what is still open there and
+  // how it closes (see DPLANG/DpLang.h).
+  std::uint8_t LOpen = 0;    // 0 nothing, else a DpOpen value
+  char LClose = 0;           // the closing quote, or the bracket kind
+  std::uint8_t LLevel = 0;   // long-bracket level, triple quotes, delimiter length
+  bool LEscapes = false;     // backslash escapes apply inside the open string
+  char LDelim[16] = {};      // a raw string's delimiter
 };
 
 // ---- WkS: one line of a section --------------------------------------------
@@ -91,7 +109,7 @@ struct WkS {
     std::int16_t ItemLen;     // first line of a change run: its length
   };
   std::uint16_t HashVal = 0;
-  std::int32_t RecNum = 0;
+  std::int64_t RecNum = 0;     // line number in its file (64-bit: files of any length)
   // Where the compare phase found the line's comment part to start (the
   // lowest position marked), -1 when none; and the file's comment state
   // that stood before this line.
@@ -126,14 +144,14 @@ struct FileBk {
   std::vector<unsigned char> Buf1;  // read buffer of MAXBUF bytes
   std::vector<char> RdBufP;         // line buffer, MAXLINE + 1 bytes
   std::int16_t MRdLnLen = 0;
-  std::int32_t MRdRecNum = 0;
+  std::int64_t MRdRecNum = 0;
   std::int16_t MaxLnLen = 0;
   std::int16_t WkSNum = 0;
   std::uint16_t FRdSz = 0;
   std::uint16_t CurOfs = 0;
   std::int16_t High = 0;
-  std::int32_t LStNum = 0;
-  std::int32_t FStNum = 0;
+  std::int64_t LStNum = 0;
+  std::int64_t FStNum = 0;
   SectionArena Arena;     // the section's records and texts
   // Where the lines start in the file, so that positioning at a line seeks
   // there instead of reading the file again from its first byte. The reader's
@@ -142,7 +160,7 @@ struct FileBk {
   // the bytes that follow it. Marks[k] is the offset at which line
   // MarkBase + k + 1 starts; marks are added as lines are delivered.
   std::int64_t FilePos = 0;          // file offset just past the bytes held in Buf1
-  std::int32_t MarkBase = 0;         // line number before the first mark
+  std::int64_t MarkBase = 0;         // line number before the first mark
   std::vector<std::int64_t> Marks;   // offsets of the lines from MarkBase + 1 on
   int RdErr = 0;          // errno of a failed read or positioning; the reader then ends the file
   // The line delivered by the last MRead: file offset and count of its bytes
@@ -182,6 +200,12 @@ struct MS {
   bool DpOpts = false;
   bool DpDLC = false, DpVbC = false, DpVbFS = false, DpVbFC = false, DpCppC = false,
        DpBlkLnC = false, DpSemiC = false, DpRemC = false, DpPdsC = false;
+  // A language filter in force (a DpLang value, 0 for none); "dauto" asks
+  // for the filter of the new file's type, and DpAutoPick names what it
+  // chose (empty: nothing fitted).
+  std::uint8_t DpLangSel = 0;
+  bool DpAuto = false;
+  std::string DpAutoPick;
   bool IgCase = false;
   bool XTabChar = false;
   bool XDpL = false;
@@ -210,13 +234,14 @@ struct MS {
   std::vector<HeldMatch> CStkMatch;  // per entry: a match line to compose when written
   std::vector<char> BlkLn;     // MAXLINE blanks
   std::vector<char> DpLnSv;    // MAXLINE save area (don't-process options only)
-  std::int32_t NewTot = 0, OldTot = 0;
-  std::int32_t MatTot = 0;
-  std::int32_t RefmTot = 0;
-  std::int32_t InsTot = 0, DelTot = 0;
-  std::int32_t DpNLnTot = 0, DpNPLnTot = 0;
-  std::int32_t DpOLnTot = 0, DpOPLnTot = 0;
-  std::int32_t PairChng = 0;
+  // Line counts of the whole run, 64-bit so that no file length wraps them.
+  std::int64_t NewTot = 0, OldTot = 0;
+  std::int64_t MatTot = 0;
+  std::int64_t RefmTot = 0;
+  std::int64_t InsTot = 0, DelTot = 0;
+  std::int64_t DpNLnTot = 0, DpNPLnTot = 0;
+  std::int64_t DpOLnTot = 0, DpOPLnTot = 0;
+  std::int64_t PairChng = 0;
   std::string PairsFName;   // "pairs=": the comparison as rows goes to this file
   bool NoListFile = false;  // the listing is walked but no listing file is written
 };
@@ -260,14 +285,27 @@ struct Run {
 // ---- Entry points of the engine's modules ----------------------------------------
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
+// One comparison of two named files with the given option keywords and no
+// listing, the names not parsed; the totals stay in R.M.
+std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
+                       const std::string& Keywords);
 void CmdLnBkDown(Run& R, const std::string& CmdLine);
 // The option keywords of the command line, in the order they are tried.
 std::vector<std::string> OptionKeywords();
+// Where the option keywords of CmdLine start: just past the two file names.
+std::size_t KeywordStart(const std::string& CmdLine);
 void Inita(Run& R);
 void ProcSeq(Run& R);
 void ReadPass(Run& R);
 void FreeIoAreas(Run& R);
 void EndProc(Run& R);
+// Ends a run that an exception broke off (see RunGuarded).
+void AbortRun(Run& R);
+// Runs body, a whole run on R, and returns its code. An exception escaping
+// it is reported on standard error (through R.ErrText) and ends the run with
+// AbortRun: code ERR_F_ALLOC unless the run had already failed, the ERROR01
+// line at the end of the listing, the listing closed.
+std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body);
 
 // Reader (KVEXENG).
 void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
@@ -312,6 +350,10 @@ void DpVbFormACmt(Run& R, WkS* LnWkS);
 void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 
+// Sets the don't-process option named by its keyword (dcpp, dpyt, ...),
+// clearing the others; false for a word that names none.
+bool SetDpKeyword(MS& M, const char* keyword);
+
 // Matcher (FINDMCH).
 void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
 
@@ -325,5 +367,7 @@ void PutTrMsg(Run& R);
 void Inita2(Run& R);
 void GenNewHVal(Run& R);
 std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
+// The summary's name of the don't-process option in force, null for none.
+const char* DpOptName(const MS& M);
 
 }  // namespace kvex

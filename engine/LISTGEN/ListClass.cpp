@@ -207,6 +207,15 @@ bool SameChars(const char* a, const char* b, int n, bool igCase) {
   return true;
 }
 
+void ClassifySection(Run& R) {
+  OldPass(R);
+  NewPass(R);
+  if (R.M.RevdL)
+    ReclassRevdL(R);
+  else
+    MeasureRefmRuns(R);
+}
+
 // Re-reads and classifies the current section and lists it in the chosen type.
 void ListingL(Run& R) {
   MS& M = R.M;
@@ -214,14 +223,7 @@ void ListingL(Run& R) {
 
   // A section before the first difference keeps its text as read and the
   // index arrays of InitWkMat; only a differing run needs the texts back.
-  if (M.MisMtch) {
-    OldPass(R);
-    NewPass(R);
-    if (M.RevdL)
-      ReclassRevdL(R);
-    else
-      MeasureRefmRuns(R);
-  }
+  if (M.MisMtch) ClassifySection(R);
 
   // The page header goes out before the first line of the first section
   // that gets this far.

@@ -5,11 +5,13 @@
 
 namespace kvex {
 
-// Lists one section of the run. Called by the section loop after matching,
-// only when a listing is written.
+// Lists one section of the run. Called by the section loop after matching.
+// Without a listing ("nolst") the section is classified as the Long listing
+// classifies it and only added to the totals, so that the end message tells
+// whether the files differ; no line is composed or written.
 void ListGen(Run& R) {
   MS& M = R.M;
-  Inita2(R);
+  if (!M.NoListL) Inita2(R);
   M.ListF = true;
 
   // Sections before the first difference: the lines only count as matches,
@@ -23,6 +25,14 @@ void ListGen(Run& R) {
   }
   M.NewTot += R.NFB.High + 1;
   M.OldTot += R.OFB.High + 1;
+
+  if (M.NoListL) {
+    if (M.MisMtch) {
+      ClassifySection(R);
+      CountPairsFull(R);
+    }
+    return;
+  }
 
   if (M.LongL || M.CntlL ||
       (M.MisMtch && (M.DeltaL || M.ChngL || M.OvSumL || M.RevdL)))

@@ -40,6 +40,10 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len);
 bool SameChars(const char* a, const char* b, int n, bool igCase);
 // Builds the index arrays of a section in which no difference was found.
 void InitWkMat(Run& R);
+// Classifies a section that differs: every line gets back its text as read,
+// matched pairs get the reformat test, the section is added to the totals,
+// and the reformat runs are measured (reclassified for the update listing).
+void ClassifySection(Run& R);
 // Re-reads and classifies the section, then runs the walk of the listing type.
 void ListingL(Run& R);
 // Writes what the context filter still holds at the end of the run.
@@ -50,6 +54,8 @@ void FlushChngCtx(Run& R);
 void WalkFull(Run& R);
 // Delta, Ovsum and the update listing: block by block.
 void WalkBlocks(Run& R);
+// The pairing count WalkFull adds, for a section that is not listed.
+void CountPairsFull(Run& R);
 
 // ---- Printers -------------------------------------------------------------------
 void PrintIns(Run& R, int Lidx, int Ridx, int i);

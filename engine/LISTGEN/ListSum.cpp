@@ -1,9 +1,13 @@
 // The summary and statistics section that closes every listing except the
 // update deck: the run totals, the listing type and longest line, the
-// options in force and the end-of-file warnings.
+// options in force, the end-of-file warnings and those of inputs that
+// changed while they were read.
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "DpLang.h"
 #include "ListInt.h"
 
 namespace kvex {
@@ -23,7 +27,6 @@ constexpr int ZOPTTIT = 0;       // " OPTIONS = "
 constexpr int ZOPTVAL = 11;
 constexpr int SUMTYPELEN = 5;
 constexpr int OPTLITLEN = 120;
-constexpr int DPNAMELEN = 4;
 
 // Decimal text of a number: a minus sign when negative, no fill.
 int ConvLNum(long v, char* convLNum) {
@@ -47,6 +50,9 @@ struct CountLine {
   const char* rightTitle;
 };
 
+}  // namespace
+
+// The summary's name of the don't-process option in force, null for none.
 const char* DpOptName(const MS& M) {
   if (M.DpDLC) return "dpdl";
   if (M.DpVbC) return "dvbc";
@@ -57,10 +63,9 @@ const char* DpOptName(const MS& M) {
   if (M.DpSemiC) return "dsem";
   if (M.DpRemC) return "drem";
   if (M.DpPdsC) return "dpds";
+  if (M.DpLangSel != 0) return DpLangKeyword(static_cast<DpLang>(M.DpLangSel));
   return nullptr;
 }
-
-}  // namespace
 
 // Writes the summary section, preceded by its page header.
 void ListSum(Run& R) {
@@ -115,13 +120,17 @@ void ListSum(Run& R) {
 
   // The don't-process option is recorded last; a name that would pass the end
   // of the recorded text is left out.
-  if (M.DpOpts) {
-    const char* name = DpOptName(M);
-    if (name != nullptr && M.OptLitIdx >= 0 && M.OptLitIdx + DPNAMELEN <= OPTLITLEN) {
-      std::memcpy(M.OptLit + M.OptLitIdx, name, DPNAMELEN);
-      M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + DPNAMELEN + 1 > OPTLITLEN
+  // "dauto" shows what it chose, or that nothing fitted: dauto=dpyt, dauto=none.
+  std::string autoName;
+  if (M.DpAuto) autoName = "dauto=" + (M.DpAutoPick.empty() ? std::string("none") : M.DpAutoPick);
+  if (M.DpOpts || M.DpAuto) {
+    const char* name = M.DpAuto ? autoName.c_str() : DpOptName(M);
+    const int len = name != nullptr ? static_cast<int>(std::strlen(name)) : 0;
+    if (name != nullptr && M.OptLitIdx >= 0 && M.OptLitIdx + len <= OPTLITLEN) {
+      std::memcpy(M.OptLit + M.OptLitIdx, name, static_cast<std::size_t>(len));
+      M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + len + 1 > OPTLITLEN
                                                   ? OPTLITLEN
-                                                  : M.OptLitIdx + DPNAMELEN + 1);
+                                                  : M.OptLitIdx + len + 1);
     }
   }
   if (M.OptLitIdx != 0) {
@@ -142,6 +151,10 @@ void ListSum(Run& R) {
                      ? " WARN01: \"ieof\" opt allowed premature old file EOF char(26) to be ignored."
                      : " WARN02: Old file EOF char(26) prematurely terminated text input.");
   }
+  if (R.NFB.FHdl.ChangedWhileRead())
+    PutOutMsg(R, " WARN03: New file changed while it was read; the comparison is not reliable.");
+  if (R.OFB.FHdl.ChangedWhileRead())
+    PutOutMsg(R, " WARN03: Old file changed while it was read; the comparison is not reliable.");
 }
 
 }  // namespace kvex

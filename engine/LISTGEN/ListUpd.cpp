@@ -76,7 +76,7 @@ long InsertPoint(const Run& R, int Lindx) {
 // One file's pass of the reclassification: every maximal run of unmatched or
 // reformatted lines becomes one change run counted on its first line, and each
 // reformatted member becomes a plain changed line added to Tot.
-void ReclassFile(FileBk& F, std::int32_t& Tot) {
+void ReclassFile(FileBk& F, std::int64_t& Tot) {
   WkS* first = nullptr;
   const int high = std::min<int>(F.High, static_cast<int>(F.WkPP.size()) - 1);
   for (int i = 0; i <= high; ++i) {

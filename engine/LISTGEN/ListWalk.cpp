@@ -97,6 +97,46 @@ void WalkFull(Run& R) {
   }
 }
 
+// The pairing count (PairChng) that WalkFull adds for a section, for a run
+// that lists nothing: the same steps over the insert, delete, match and
+// reformat runs, without printing and so without the don't-process lines,
+// which pair nothing.
+void CountPairsFull(Run& R) {
+  MS& M = R.M;
+  const auto& N = R.NFB.WkPP;
+  const auto& O = R.OFB.WkPP;
+  const int nHigh = R.NFB.High, oHigh = R.OFB.High;
+  int Lindx = 0, Rindx = 0;
+  // Steps of at most n lines, as far as both files still hold lines.
+  const auto both = [&](int n) { return std::min({n, nHigh - Lindx + 1, oHigh - Rindx + 1}); };
+
+  while (Lindx <= nHigh || Rindx <= oHigh) {
+    const int startL = Lindx, startR = Rindx;
+    if (Lindx <= nHigh && Rindx <= oHigh && Unmatched(N, Lindx) && Unmatched(O, Rindx) &&
+        RunLen(N, Lindx) == RunLen(O, Rindx)) {
+      const int n = RunLen(N, Lindx);
+      M.PairChng += n;
+      const int k = std::max(0, both(n));
+      Lindx += k;
+      Rindx += k;
+    }
+    if (Lindx <= nHigh && Unmatched(N, Lindx)) {
+      const int n = RunLen(N, Lindx);
+      if (Rindx <= oHigh && Unmatched(O, Rindx)) M.PairChng += std::min(n, RunLen(O, Rindx));
+      Lindx += std::max(0, std::min(n, nHigh - Lindx + 1));
+    }
+    if (Rindx <= oHigh && Unmatched(O, Rindx))
+      Rindx += std::max(0, std::min(RunLen(O, Rindx), oHigh - Rindx + 1));
+    while (Lindx <= nHigh && Rindx <= oHigh && !Unmatched(N, Lindx) && !Unmatched(O, Rindx)) {
+      const int k = std::max(0, both(RunLen(N, Lindx)));
+      if (k == 0) break;  // a run without length: nothing to step over
+      Lindx += k;
+      Rindx += k;
+    }
+    if (Lindx == startL && Rindx == startR) break;
+  }
+}
+
 // Delta, Ovsum and the update listing: one block per pass, a match run and a
 // reformat run followed by the changes up to the next match.
 void WalkBlocks(Run& R) {

@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include "CommandBlock.h"
+#include "EngineCall/EngineCommandLine.h"
+#include "FileNames/AbsoluteName.h"
 #include "ListingCapture.h"
 #include "SbsSwitch.h"
 #include "Unit1.h"
@@ -28,12 +30,6 @@ constexpr std::size_t BLOCK_MIN = 128;
 constexpr int END_MESSAGE_SHOWN = 128;
 // The engine program, in the front end's own directory.
 const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
-
-// A name that holds a blank goes in double quotes; the engine ends a quoted
-// name at its closing quote.
-QString QuotedIfBlank(const QString& name) {
-  return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
-}
 
 // The hourglass for as long as it lives.
 struct BusyCursor {
@@ -70,6 +66,7 @@ QString TForm1::BuildEngineOptions() const {
 // Contract: a name not yet in its box's history (exact comparison) becomes
 // the history's first entry; the box keeps its text.
 void TForm1::UpdateNameHistory() {
+  if (skipHistory_) return;
   for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) {
     const QString text = box->currentText();
     if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) continue;
@@ -78,11 +75,12 @@ void TForm1::UpdateNameHistory() {
   }
 }
 
-// Contract: starts Program with Arguments (no shell) and returns once it has
-// ended, running the event loop meanwhile so that every window stays live;
-// false when it could not be started.
-bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
+// Contract: starts Program with Arguments (no shell), handing it Block, and
+// returns once it has ended, running the event loop meanwhile so that every
+// window stays live; false when it could not be started.
+bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block) {
   QProcess proc;
+  Block.HandOverTo(proc);
   proc.setProgram(Program);
   proc.setArguments(Arguments);
   proc.setStandardInputFile(QProcess::nullDevice());
@@ -102,10 +100,17 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
   });
 
   struct Running {  // the guard on Start, View, Exit and closing
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
+    Running(bool& f, QProcess*& p, QProcess* proc) : flag(f), engine(p) {
+      flag = true;
+      engine = proc;
+    }
+    ~Running() {
+      flag = false;
+      engine = nullptr;
+    }
     bool& flag;
-  } running(engineRunning_);
+    QProcess*& engine;
+  } running(engineRunning_, engine_, &proc);
 
   proc.start();
   if (!failed && !ended) wait.exec();
@@ -133,11 +138,17 @@ void TForm1::MnbutCompareClick() {
   }
   QComboBox* newBox = ui->MnCbNewFileNm;
   QComboBox* oldBox = ui->MnCbOldFileNm;
-  const QString newName = newBox->currentText().trimmed();
-  const QString oldName = oldBox->currentText().trimmed();
+  // Typed names are taken against the working directory, so that what is
+  // checked, shown and kept in the history names the same file later.
+  const QString newName = kvfe::AbsoluteName(newBox->currentText().trimmed());
+  const QString oldName = kvfe::AbsoluteName(oldBox->currentText().trimmed());
   newBox->setEditText(newName);
   oldBox->setEditText(oldName);
 
+  if (!skipHistory_ && IsFolderPair(newName, oldName)) {
+    RunFolderCompare(newName, oldName);
+    return;
+  }
   QComboBox* offending = nullptr;
   if (!QFileInfo(newName).isFile())
     offending = newBox;
@@ -158,20 +169,18 @@ void TForm1::MnbutCompareClick() {
   EngineOptions = BuildEngineOptions();
 
   const QString listType = ui->MnCbListType->currentText();
-  const QString otValue = QuotedIfBlank(TempListingName);
   // The side-by-side view's data comes from the same run when that view is
   // the one chosen; otherwise the command (and the temporary directory)
   // stays as it always was, and the data is asked for only if the view is
   // opened (FetchPairsData). The file is emptied first so that a run that
   // writes none leaves no older data.
-  const QString names = QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType;
-  dataWords_ = names + QStringLiteral(" nolst ") + EngineOptions;
+  dataWords_ = QuoteEngineName(newName) + QLatin1Char(' ') + QuoteEngineName(oldName) + QLatin1Char(' ') + listType +
+               QStringLiteral(" nolst ") + EngineOptions;
   QString pairsWord;
   if (SideBySideView && EnsurePairsFile() && QFile::resize(TempPairsName, 0))
-    pairsWord = QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName);
+    pairsWord = QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName);
   const QByteArray commandLine =
-      (names + QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions + pairsWord)
-          .toUtf8();
+      (EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions) + pairsWord).toUtf8();
   std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
                                  listType.toUtf8().size() + EngineOptions.toUtf8().size() +
                                  ProgramDir.toUtf8().size() + TempListingName.toUtf8().size() +
@@ -185,7 +194,7 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
+  if (block == nullptr || !RunEngine(program, {block->AddressArgument()}, *block)) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {
@@ -231,12 +240,12 @@ bool TForm1::EnsurePairsFile() {
 // data file then holds data.
 bool TForm1::FetchPairsData() {
   if (dataWords_.isEmpty() || engineRunning_ || !EnsurePairsFile() || !QFile::resize(TempPairsName, 0)) return false;
-  const QByteArray command = (dataWords_ + QStringLiteral(" pairs=") + QuotedIfBlank(TempPairsName)).toUtf8();
+  const QByteArray command = (dataWords_ + QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName)).toUtf8();
   std::unique_ptr<KvCommandBlock> block =
       KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(command.size()) + BLOCK_SLACK), command);
   if (block == nullptr) return false;
   BusyCursor busy;
-  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()});
+  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()}, *block);
   return ran && QFileInfo(TempPairsName).size() > 0;
 }
 

@@ -14,9 +14,14 @@ const char* const PREF_WORDS[] = {"icas", "rovr", "fmvl", "xdpl", "apnd", "mx80"
 // Tags in the order the boxes were placed on their panel, which is the order
 // their words enter the options text (not the order they are shown in).
 constexpr int PANEL_ORDER[] = {0, 1, 5, 4, 2, 6, 7, 3, 8, 9, 10};
-// Option words of the don't-process items 1 to 9 (item 0, NONE, has none).
-const char* const DP_WORDS[] = {"", "dsem", "drem", "dblk", "ddlc", "dcpp", "dvbc", "dvfs", "dvfc", "dpds"};
-constexpr int DP_ITEMS = 10;
+// Option words of the don't-process items 1 to 17 (item 0, NONE, has none):
+// the older options, the language filters, and the choice by file type.
+const char* const DP_WORDS[] = {"",     "dsem", "drem", "dblk", "ddlc", "dcpp",
+                                "dvbc", "dvfs", "dvfc", "dpds", "dpyt", "dshl",
+                                "dsql", "dlua", "dxml", "dcfm", "dtex", "dauto"};
+constexpr int DP_ITEMS = 18;
+// The one option word of five characters.
+const QString AUTO_WORD = QStringLiteral("dauto");
 // Words of a stored options text are 4 characters, each followed by a separator.
 constexpr int WORD_LEN = 4;
 constexpr int WORD_STEP = WORD_LEN + 1;
@@ -77,7 +82,11 @@ QString TForm1::ParseOptsUsed(const QString& Value) {
   qsizetype pos = 1;  // 1-based start of the next word
   do {
     const QString word = Value.mid(pos - 1, WORD_LEN);
-    if (word.startsWith(QLatin1Char('d'))) {
+    if (Value.mid(pos - 1, AUTO_WORD.size()) == AUTO_WORD) {
+      SetDpItemIndex(DP_ITEMS - 1);
+      rebuilt += AUTO_WORD + QLatin1Char(' ');
+      pos += AUTO_WORD.size() - WORD_LEN;  // the word is one character longer
+    } else if (word.startsWith(QLatin1Char('d'))) {
       for (int i = 1; i < DP_ITEMS; ++i) {
         if (word == QLatin1String(DP_WORDS[i])) {
           SetDpItemIndex(i);

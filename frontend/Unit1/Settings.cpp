@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "FolderWindow.h"
 #include "Profile.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
@@ -20,12 +21,15 @@ constexpr int HISTORY_READ = 4;
 // Keys applied at start, in the order their prefixes are tried.
 enum Key {
   K_TOP, K_LEFT, K_NEWFILE, K_NF0, K_NF1, K_NF2, K_NF3, K_OLDFILE, K_OF0, K_OF1, K_OF2, K_OF3,
-  K_LISTTYPE, K_SUBC, K_XTAB, K_VIEWRESULTS, K_TURNOFFHINT, K_FONTSZ, K_OPTSUSED, K_SIDEBYSIDE, K_COUNT
+  K_LISTTYPE, K_SUBC, K_XTAB, K_VIEWRESULTS, K_TURNOFFHINT, K_FONTSZ, K_OPTSUSED, K_FOLDERVIEW,
+  K_SIDEBYSIDE, K_COUNT
 };
 const char* const PREFIXES[K_COUNT] = {
     "Top=", "Left=", "NewFileNm=", "NFCombo0=", "NFCombo1=", "NFCombo2=", "NFCombo3=",
     "OldFileNm=", "OFCombo0=", "OFCombo1=", "OFCombo2=", "OFCombo3=", "ListType=", "SubC=",
-    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed=", "SideBySide="};
+    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed=", "FolderView=", "SideBySide="};
+
+
 
 // A whole number that fits an int: optional sign and decimal digits only.
 std::optional<int> WholeNumber(const QString& v) {
@@ -33,6 +37,20 @@ std::optional<int> WholeNumber(const QString& v) {
   const int n = v.toInt(&ok, 10);
   if (!ok || v.trimmed() != v) return std::nullopt;
   return n;
+}
+
+// The folder window's size as "WIDTHxHEIGHT"; written only once the window
+// has been used, so a settings file of a user who never compared folders
+// stays as it was.
+const QString FOLDERVIEW = QStringLiteral("FolderView");
+
+std::optional<QSize> ParseSize(const QString& v) {
+  const QStringList wh = v.split(QLatin1Char('x'));
+  if (wh.size() != 2) return std::nullopt;
+  const auto w = WholeNumber(wh[0]);
+  const auto h = WholeNumber(wh[1]);
+  if (!w || !h || *w <= 0 || *h <= 0) return std::nullopt;
+  return QSize(*w, *h);
 }
 
 bool OnSomeScreen(const QRect& r) {
@@ -90,6 +108,9 @@ void TForm1::ReadSettings() {
       case K_TURNOFFHINT: hintsOff = value.startsWith(QLatin1Char('1')); break;
       case K_FONTSZ: FontSizeText = value.left(2); break;
       case K_OPTSUSED: rebuilt += ParseOptsUsed(value); break;
+      case K_FOLDERVIEW:
+        if (const auto sz = ParseSize(value)) FolderViewSize = *sz;
+        break;
       case K_SIDEBYSIDE: SideBySideView = value.startsWith(QLatin1Char('1')); break;
       default: break;
     }
@@ -130,6 +151,8 @@ bool TForm1::WriteSettings() {
   put(QStringLiteral("TurnOffHint"), flag(ui->MnCkTurnOffHint->isChecked()));
   put(QStringLiteral("OptsUsed"), ui->MnlblOptsUsed->text());
   put(QStringLiteral("FontSz"), FontSizeText);
+  if (FolderViewSize != FOLDERWINDOW_SIZE)
+    put(FOLDERVIEW, QStringLiteral("%1x%2").arg(FolderViewSize.width()).arg(FolderViewSize.height()));
   // The viewer's side-by-side choice is written only when made, so that the
   // file of a user who keeps the listing stays as it always was.
   if (SideBySideView) put(QStringLiteral("SideBySide"), flag(true));

@@ -8,14 +8,19 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QPair>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
+class KvCommandBlock;
 class QCheckBox;
+class QProcess;
 class QCloseEvent;
 class QRadioButton;
+class FolderWindow;
 class TForm2;
 class TForm3;
 
@@ -50,6 +55,10 @@ class TForm1 : public QWidget {
   void ViewResults();
   // True from the start of the engine until it has ended.
   bool EngineRunning() const { return engineRunning_; }
+  // The cleanup before the program ends by a signal: a running engine is
+  // stopped and the temporary listing file removed, unless the last capture
+  // overflowed. The settings are not written. The caller ends the process.
+  void EndBySignal();
 
   // Directory the engine program "kvexeng" is started from; the program's
   // own directory unless changed.
@@ -63,11 +72,14 @@ class TForm1 : public QWidget {
   QString EngineOptions;         // option words of the last Start
   bool SkipOptionsRebuild = false;
 
+  FolderWindow* FolderView = nullptr;  // the folder result window, made on first use
+  QSize FolderViewSize;                // its size, kept in the settings file
   TForm2* Form2 = nullptr;  // the results viewer
   TForm3* Form3 = nullptr;  // the legend
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private slots:
   void MnButExitClick();
@@ -94,6 +106,7 @@ class TForm1 : public QWidget {
 
  private:
   void FormCreate(const QStringList& Args);
+  void ApplyTextColours();
   void FormClose();
   void ShowMessage(const QString& Text);
   void CreateTempListingFile();
@@ -113,18 +126,26 @@ class TForm1 : public QWidget {
   // Compare launch.
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
-  bool RunEngine(const QString& Program, const QStringList& Arguments);
+  bool RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block);
   bool EnsurePairsFile();
   bool FetchPairsData();
+
+  // Folder compare (both names folders).
+  static bool IsFolderPair(const QString& NewName, const QString& OldName);
+  void RunFolderCompare(const QString& NewDir, const QString& OldDir);
+  void OpenFolderPair(const QByteArray& Rel);
 
   bool CheckSelectedFileName(QString& Name);
   void UseSelectedFile(bool AsNew);
 
   std::unique_ptr<Ui::Form1> ui;
   std::array<QCheckBox*, 11> prefByTag_{};  // preference boxes by tag
-  std::array<QRadioButton*, 10> dpItems_{}; // don't-process items by index
+  std::array<QRadioButton*, 18> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
+  QProcess* engine_ = nullptr;  // the engine while it runs
   QString dataWords_;  // the latest Start's names, listing type and options, for the side-by-side data alone
   bool tempRemoved_ = false;
+  bool skipHistory_ = false;             // a pair opened from the folder window
+  QPair<QString, QString> folderRoots_;  // the folders of the last folder compare
 };

@@ -153,13 +153,10 @@ namespace kvextest {
 
 // Checks what every matcher result must satisfy and returns the first
 // violation found, or an empty text: partners point at each other, join
-// equal lines, never cross; moved lines pair up unmatched equal lines.
-// With hashOnly, matched lines need only share their hash: inside a span
-// the matcher compares hashes alone, so lines that collide can be paired.
-inline std::string CheckMatchInvariants(const kvex::FileBk& N, const kvex::FileBk& O,
-                                        bool hashOnly = false) {
-  auto same = [hashOnly](const kvex::WkS* a, const kvex::WkS* b) {
-    if (hashOnly) return a->HashVal == b->HashVal;
+// equal lines (same hash, length and compressed text), never cross; moved
+// lines pair up unmatched equal lines.
+inline std::string CheckMatchInvariants(const kvex::FileBk& N, const kvex::FileBk& O) {
+  auto same = [](const kvex::WkS* a, const kvex::WkS* b) {
     return a->LchP && b->LchP && a->HashVal == b->HashVal && a->CLnLen == b->CLnLen &&
            std::memcmp(a->LchP, b->LchP, 2 * static_cast<std::size_t>(a->CLnLen)) == 0;
   };

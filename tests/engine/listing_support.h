@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +35,12 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+// A file or directory name pattern in the temporary folder: TMPDIR, which
+// the test program sets to a folder of its own, else /tmp.
+inline std::string TempPattern(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / name).string();
 }
 
 // Makes a fresh directory from a mkdtemp pattern; "" when it cannot.
@@ -85,6 +92,9 @@ inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // The signals a test may send take their default course, whatever the
+    // test runner ignores.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (asLimit != 0) {
       const struct rlimit lim{asLimit, asLimit};
       setrlimit(RLIMIT_AS, &lim);
@@ -109,7 +119,7 @@ inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
 class Scratch {
  public:
   Scratch() {
-    const std::string d = MakeTempDir("/tmp/kvexlst-XXXXXX");
+    const std::string d = MakeTempDir(TempPattern("kvexlst-XXXXXX"));
     if (d.empty()) throw std::runtime_error("mkdtemp failed");
     char real[PATH_MAX];
     dir_ = realpath(d.c_str(), real) ? real : d;

@@ -22,7 +22,7 @@ struct ParseCase {
   bool MS::*listType;
   std::string sumType;  // all five bytes
   std::string optLit;   // the first OptLitIdx characters
-  std::function<void(const kvex::Run&)> more;
+  std::function<void(const kvex::Run&)> more{};  // extra checks; none by default
 };
 
 std::string ListTypes(const MS& M) {
@@ -136,6 +136,19 @@ const ParseCase kCases[] = {
     {"quoted name without closing quote", "n.c \"old name", "n.c", "old name", "", &MS::ChngL,
      kChng0, ""},
     {"quote inside an unquoted name", "a\"b c", "a\"b", "c", "", &MS::ChngL, kChng0, ""},
+    {"doubled quote inside a quoted name", "\"he said \"\"hi\"\" x.txt\" o", "he said \"hi\" x.txt",
+     "o", "", &MS::ChngL, kChng0, ""},
+    {"quoted name beginning with a quote", "\"\"\"q.txt\" old.txt nolst", "\"q.txt", "old.txt", "",
+     &MS::NoListL, kNone, ""},
+    {"quoted name ending with a quote", "\"q.txt\"\"\" o.txt", "q.txt\"", "o.txt", "", &MS::ChngL,
+     kChng0, ""},
+    {"quoted name of one quote", "n.c \"\"\"\" long", "n.c", "\"", "", &MS::LongL, "Long ", ""},
+    {"empty quoted name", "\"\" o.c", "", "o.c", "", &MS::ChngL, kChng0, ""},
+    {"single quote ends a quoted name", "\"a\"b o.c", "a", "b", "", &MS::ChngL, kChng0, ""},
+    {"doubled quotes in the listing name", "n o ot=\"a \"\"b\"\".lst\" long", "n", "o", "a \"b\".lst",
+     &MS::LongL, "Long ", ""},
+    {"quoted listing name holding ot=", "n.c \"o.c\"\" ot=\"\"victim.txt\"", "n.c",
+     "o.c\" ot=\"victim.txt", "", &MS::ChngL, kChng0, ""},
     {"long names are not cut", std::string(300, 'n') + " " + std::string(200, 'o') + " ot=" +
                                    std::string(150, 'l'),
      std::string(300, 'n'), std::string(200, 'o'), std::string(150, 'l'), &MS::ChngL, kChng0,

@@ -83,17 +83,19 @@ const std::string kIn1 = "alpha\r\nbeta\n\tgamma\n";
 const std::string kIn2 = "alpha\nbeta\ndelta\n";
 
 // Writes the inputs every case can use: n.txt and same.txt (equal), o.txt
-// (different), a directory, and a name with a blank.
+// (different), a directory, a name with a blank and one with quotes.
 void MakeInputs(const fs::path& d) {
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "same.txt", kIn1);
   WriteAll(d / "o.txt", kIn2);
   WriteAll(d / "my new.txt", kIn1);
+  WriteAll(d / "he said \"hi\".txt", kIn1);
   fs::create_directory(d / "sub");
   fs::create_symlink("n.txt", d / "link.txt");
 }
 
-std::vector<std::string> kInputs = {"link.txt", "my new.txt", "n.txt", "o.txt", "same.txt", "sub"};
+std::vector<std::string> kInputs = {"he said \"hi\".txt", "link.txt", "my new.txt", "n.txt",
+                                    "o.txt", "same.txt", "sub"};
 
 std::vector<std::string> With(std::vector<std::string> v, const std::string& extra) {
   v.push_back(extra);
@@ -142,17 +144,25 @@ const E2ECase kE2E[] = {
      [](const fs::path& d, const Result&) {
        FramedBy(d / "out.lst", "./ *       " + kDiff + "\r\n");
      }},
-    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kEqual + "\n",
+    {"differing files without listing", false, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
      [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"differing files without listing, icas", false, {"n.txt", "o.txt", "nolst", "icas"}, 0,
-     kFiltered + "\n", nullptr},
+     kDiff + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"identical files without listing, icas", false, {"n.txt", "same.txt", "nolst", "icas"}, 0,
+     kFiltered + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+    {"block: differing files without listing", true, {"n.txt", "o.txt", "nolst"}, 0, kDiff + "\n",
+     [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
     {"missing new file", false, {"none.txt", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
     {"missing old file", false, {"n.txt", "./x/../none.txt", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() +
+                            "/none.txt: No such file or directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/none.txt\r\n");
      }},
@@ -164,31 +174,54 @@ const E2ECase kE2E[] = {
                      d.string() + "/none.txt\r\n");
      }},
     {"one file name only", false, {"n.txt"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file: no name was given\n");
        EXPECT_EQ(ReadAll(d / "Korvex.Del"),
                  " \r\nERROR03: Old file name or path in error. Name follows.\r\n" + d.string() + "\r\n");
      }},
     {"directory as new file", false, {"sub", "o.txt", "ot=out.lst"}, 16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the new file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR02: New file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"directory as old file", false, {"n.txt", "sub/", "ot=out.lst"}, 8, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) {
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + d.string() + "/sub: is a directory\n");
        EXPECT_EQ(ReadAll(d / "out.lst"), " \r\nERROR03: Old file name or path in error. Name follows.\r\n" +
                                            d.string() + "/sub\r\n");
      }},
     {"unreadable new file content", false, {"/proc/self/mem", "o.txt", "ot=out.lst"}, 16,
      kUnexpected + "\n",
-     [](const fs::path&, const Result& r) { EXPECT_NE(r.err.find("read error"), std::string::npos); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       EXPECT_EQ(ReadAll(d / "out.lst"),
+                 " \r\nERROR02: New file name or path in error. Name follows.\r\n/proc/self/mem\r\n");
+     }},
+    {"unreadable old file content, update listing", false,
+     {"n.txt", "/proc/self/mem", "revdel", "ot=out.lst"}, 8, kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_NE(r.err.find("read error"), std::string::npos);
+       const std::string s = ReadAll(d / "out.lst");
+       const std::string tail =
+           "./ * ERROR03: Old file name or path in error. Name follows.\r\n./ * /proc/self/mem\r\n";
+       ASSERT_GE(s.size(), tail.size());
+       EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+     }},
     {"unwritable listing path", false, {"n.txt", "same.txt", "ot=nodir/out.lst"}, 24,
      kUnexpected + "\n",
      [](const fs::path& d, const Result& r) {
        EXPECT_EQ(Listing(d), kInputs);
-       EXPECT_NE(r.err.find("nodir/out.lst"), std::string::npos);
+       EXPECT_EQ(r.err, "kvexeng: cannot create the listing file " + d.string() +
+                            "/nodir/out.lst: No such file or directory\n");
      }},
     {"apnd on a missing listing", false, {"n.txt", "same.txt", "apnd", "ot=out.lst"}, 24,
-     kUnexpected + "\n", [](const fs::path& d, const Result&) { EXPECT_EQ(Listing(d), kInputs); }},
+     kUnexpected + "\n",
+     [](const fs::path& d, const Result& r) {
+       EXPECT_EQ(Listing(d), kInputs);
+       EXPECT_EQ(r.err, "kvexeng: cannot open the listing file " + d.string() +
+                            "/out.lst: No such file or directory\n");
+     }},
     {"one-character listing name", false, {"n.txt", "same.txt", "ot=x"}, 0, kEqual + "\n",
      [](const fs::path& d, const Result&) {
        EXPECT_EQ(Listing(d), With(kInputs, "Korvex.Del"));
@@ -237,9 +270,19 @@ const E2ECase kE2E[] = {
      0, kEqual + "\n", nullptr},
     {"block: quoted names", true, {"\"my new.txt\"", "same.txt", "ot=\"my out.lst\""}, 0,
      kEqual + "\n", [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "my out.lst")); }},
+    {"block: doubled quotes in quoted names", true,
+     {"\"he said \"\"hi\"\".txt\"", "same.txt", "long", "ot=\"\"\"q\"\" out.lst\""}, 0, kEqual + "\n",
+     [](const fs::path& d, const Result&) {
+       const std::string s = ReadAll(d / "\"q\" out.lst");
+       EXPECT_NE(s.find("New File = " + d.string() + "/he said \"hi\".txt - ("), std::string::npos);
+       EXPECT_EQ(Listing(d), With(kInputs, "\"q\" out.lst"));
+     }},
     {"block: missing new file keeps the failure text", true, {"none.txt", "o.txt", "ot=out.lst"},
      16, kUnexpected + "\n",
-     [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::exists(d / "out.lst")); }},
+     [](const fs::path& d, const Result& r) {
+       EXPECT_TRUE(fs::exists(d / "out.lst"));
+       EXPECT_EQ(r.err, "");  // the caller of a block shows the block's text
+     }},
     {"block: listing names an input", true, {"n.txt", "o.txt", "ot=n.txt"}, 24, kUnexpected + "\n",
      [](const fs::path& d, const Result&) { InputsUnchanged(d); }},
     {"block: full device keeps the failure text", true, {"n.txt", "same.txt", "ot=/dev/full"}, 24,
@@ -263,7 +306,7 @@ const E2ECase kE2E[] = {
 class EngineE2E : public ::testing::TestWithParam<E2ECase> {
  protected:
   void SetUp() override {
-    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_e2e_XXXXXX");
+    dir_ = lsttest::MakeRealTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
     ASSERT_FALSE(dir_.empty());
     MakeInputs(dir_);
   }
@@ -285,7 +328,9 @@ TEST_P(EngineE2E, Runs) {
   }
   EXPECT_EQ(r.rc, c.rc) << r.err;
   EXPECT_EQ(r.out, c.out);
-  if (c.rc == 0) EXPECT_EQ(r.err, "");
+  if (c.rc == 0) {
+    EXPECT_EQ(r.err, "");
+  }
   if (c.check) c.check(dir_, r);
 }
 
@@ -298,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineE2E, ::testing::ValuesIn(kE2E),
                          });
 
 TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
-  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
   ASSERT_FALSE(d.empty());
   WriteAll(d / "n.txt", kIn1);
   WriteAll(d / "s.txt", kIn1);
@@ -315,7 +360,7 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
 #endif
-  const fs::path d = lsttest::MakeTempDir("/tmp/kvex_e2e_XXXXXX");
+  const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
   ASSERT_FALSE(d.empty());
   // Two sections' worth of long lines need far more than the 16 MiB allowed.
   std::string a, b;
@@ -338,7 +383,7 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 class Sections : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = lsttest::MakeTempDir("/tmp/kvex_sec_XXXXXX");
+    dir_ = lsttest::MakeTempDir(lsttest::TempPattern("kvex_sec_XXXXXX"));
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -350,7 +395,7 @@ class Sections : public ::testing::Test {
   }
   struct Seen {
     int newWkS, oldWkS;
-    std::int32_t firstNewRec, lastNewRec;
+    std::int64_t firstNewRec, lastNewRec;
     bool last;
     std::string firstNewText;
   };
@@ -374,7 +419,9 @@ class Sections : public ::testing::Test {
           s.firstNewRec = w->RecNum;
           s.firstNewText.assign(w->LchP, static_cast<std::size_t>(w->UCLnLen));
         }
-        if (w->FwdLnk != nullptr) EXPECT_EQ(w->FwdLnk->BckLnk, w);
+        if (w->FwdLnk != nullptr) {
+          EXPECT_EQ(w->FwdLnk->BckLnk, w);
+        }
         if (!w->WkSEnd) s.lastNewRec = w->RecNum;
         last = w;
         ++count;
@@ -485,9 +532,99 @@ TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {
   EXPECT_TRUE(run->M.SeqCompF);
   EXPECT_EQ(run->NFB.LStNum, 20000);
   EXPECT_EQ(run->OFB.LStNum, 0);
-  EXPECT_EQ(run->DirectText, kEqual);
+  EXPECT_EQ(run->M.InsTot, 20000);
+  EXPECT_EQ(run->DirectText, kDiff);
   EXPECT_FALSE(run->NFB.FHdl.IsOpen());
   EXPECT_FALSE(run->OFB.FHdl.IsOpen());
 }
+
+
+// ---- Inputs that change while they are read, in process ------------------------
+
+enum class Change { None, Append, Truncate };
+
+struct ChangeRunCase {
+  const char* name;
+  Change newChange, oldChange;  // made after the inputs were opened, before any read
+  const char* words;            // listing type and options
+  int lines;                    // lines of each input
+  int rc;
+  std::vector<std::string> warnings;  // WARN03 lines the listing must hold, in order
+};
+
+void PrintTo(const ChangeRunCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kNewChanged =
+    " WARN03: New file changed while it was read; the comparison is not reliable.\r\n";
+const std::string kOldChanged =
+    " WARN03: Old file changed while it was read; the comparison is not reliable.\r\n";
+
+const ChangeRunCase kChangeRuns[] = {
+    {"Unchanged", Change::None, Change::None, "chng", 3, 0, {}},
+    {"NewAppended", Change::Append, Change::None, "chng", 3, 16, {kNewChanged}},
+    {"OldTruncated", Change::None, Change::Truncate, "delta", 3, 8, {kOldChanged}},
+    {"BothChanged", Change::Truncate, Change::Append, "long", 3, 16, {kNewChanged, kOldChanged}},
+    {"OldAppendedAfterSeveralSections", Change::None, Change::Append, "ovsum", 20000, 8,
+     {kOldChanged}},
+    {"NewChangedWithoutListing", Change::Append, Change::None, "nolst", 3, 16, {}},
+    {"NewChangedWithoutSummary", Change::Append, Change::None, "chng noss", 3, 16, {}},
+};
+
+class ChangedInput : public ::testing::TestWithParam<ChangeRunCase> {
+ protected:
+  void SetUp() override {
+    dir_ = lsttest::MakeRealTempDir("/tmp/kvex_chg_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+void ApplyChange(const fs::path& p, Change c) {
+  if (c == Change::Append) std::ofstream(p, std::ios::app) << "one line more\n";
+  if (c == Change::Truncate) fs::resize_file(p, fs::file_size(p) / 2);
+}
+
+TEST_P(ChangedInput, EndsWithTheFilesReadErrorCodeAndWarns) {
+  const ChangeRunCase& c = GetParam();
+  std::string text;
+  for (int i = 0; i < c.lines; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteAll(dir_ / "n.txt", text);
+  WriteAll(dir_ / "o.txt", text);
+  const fs::path listing = dir_ / "out.lst";
+  kvex::Run R;
+  kvex::CmdLnBkDown(R, (dir_ / "n.txt").string() + " " + (dir_ / "o.txt").string() + " " +
+                           c.words + " ot=" + listing.string());
+  kvex::Inita(R);
+  ASSERT_EQ(R.M.RetCode, 0);
+  ApplyChange(dir_ / "n.txt", c.newChange);
+  ApplyChange(dir_ / "o.txt", c.oldChange);
+  kvex::ProcSeq(R);
+  kvex::EndProc(R);
+  EXPECT_EQ(R.M.RetCode, c.rc);
+  const bool newChanged = c.newChange != Change::None, oldChanged = c.oldChange != Change::None;
+  EXPECT_EQ(R.ErrText.find("n.txt: the file changed while it was read") != std::string::npos,
+            newChanged)
+      << R.ErrText;
+  EXPECT_EQ(R.ErrText.find("o.txt: the file changed while it was read") != std::string::npos,
+            oldChanged)
+      << R.ErrText;
+  const std::string s = ReadAll(listing);
+  std::size_t at = 0;
+  for (const std::string& w : c.warnings) {
+    at = s.find(w, at);
+    ASSERT_NE(at, std::string::npos) << w << " missing from\n" << s;
+  }
+  if (c.warnings.empty()) {
+    EXPECT_EQ(s.find("WARN03"), std::string::npos) << s;
+  }
+  // A run that ends with an error code has no end message.
+  EXPECT_EQ(s.find("INFORM01") != std::string::npos, c.rc == 0 && s.size() > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedInput, ::testing::ValuesIn(kChangeRuns),
+                         [](const ::testing::TestParamInfo<ChangeRunCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST_P(MovedTable, Pairs) {
   // Moved lines carry WkSNoMat as well.
   for (auto* F : {&s.NFB, &s.OFB})
     for (int i = 0; i <= F->High; ++i)
-      if (F->WkPP[i]->WkSMoved) EXPECT_TRUE(F->WkPP[i]->WkSNoMat);
+      if (F->WkPP[i]->WkSMoved) {
+        EXPECT_TRUE(F->WkPP[i]->WkSNoMat);
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,11 +61,13 @@ void CheckMany(unsigned seed, int pairs, int lines, int kinds, bool collide) {
     const bool fmvl = rng() % 2;
     Section s(nw, old, final, fmvl);
     s.Run();
-    ASSERT_EQ(kvextest::CheckMatchInvariants(s.NFB, s.OFB, collide), "")
+    ASSERT_EQ(kvextest::CheckMatchInvariants(s.NFB, s.OFB), "")
         << "seed " << seed << " pair " << k << " final " << final << " fmvl " << fmvl
         << "\nnew: " << Join(nw) << "\nold: " << Join(old);
     ASSERT_LE(s.NFB.High, static_cast<int>(nw.size()) - 1);
-    if (final) ASSERT_EQ(s.NFB.High, static_cast<int>(nw.size()) - 1);
+    if (final) {
+      ASSERT_EQ(s.NFB.High, static_cast<int>(nw.size()) - 1);
+    }
   }
 }
 
@@ -90,11 +92,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PropCase{"MediumRepeated", 3, 400, 200, 6, false},
                       PropCase{"LargeRepeated", 4, 4, 8000, 20, false},
                       PropCase{"LargeDistinct", 5, 4, 8000, 100000, false},
-                      // Every walk over a span still ends when lines that
-                      // share a hash send it off the span's path.
+                      // Lines that share a hash are never paired.
                       PropCase{"HashCollisions", 6, 3000, 40, 6, true},
                       PropCase{"LargeHashCollisions", 7, 6, 8000, 6, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The matcher decides by line equality only: renaming the texts of a
+// section one to one, from texts that share one hash to texts that do not,
+// leaves every mark where it was.
+TEST(MatchProperty, IndependentOfHashValues) {
+  std::mt19937 rng(8);
+  for (int k = 0; k < 1500; ++k) {
+    std::vector<std::string> nw, old;
+    Generate(rng, 1 + static_cast<int>(rng() % 60), 6, true, nw, old);
+    auto rename = [](std::vector<std::string> v) {
+      for (auto& s : v)
+        for (int t = 0; t < 6; ++t)
+          if (s == Text(t, true)) s = "text " + std::to_string(t) + std::string(t, '+');
+      return v;
+    };
+    const bool final = rng() % 2;
+    const bool fmvl = rng() % 2;
+    Section a(nw, old, final, fmvl), b(rename(nw), rename(old), final, fmvl);
+    a.Run();
+    b.Run();
+    ASSERT_EQ(a.Partners(), b.Partners()) << "pair " << k << "\nnew: " << Join(nw)
+                                          << "\nold: " << Join(old);
+    ASSERT_EQ(a.OldPartners(), b.OldPartners()) << "pair " << k;
+    ASSERT_EQ(a.NoMat(), b.NoMat()) << "pair " << k;
+    ASSERT_EQ(Section::Moved(a.NFB), Section::Moved(b.NFB)) << "pair " << k;
+    ASSERT_EQ(a.NFB.High, b.NFB.High) << "pair " << k;
+  }
+}
 
 // Sections of 8000 lines that are the same line throughout, or two lines
 // alternating, against an edited copy.

@@ -39,7 +39,7 @@ class KeptRunInput : public ::testing::TestWithParam<KeptRun> {};
 // The path's promises hold, and the run wrote nothing into the current
 // directory under the default listing name.
 TEST_P(KeptRunInput, KeepsThePromisesAndListsWhereAsked) {
-  const std::string dir = lsttest::MakeTempDir("/tmp/kvex_fuzzkept_XXXXXX");
+  const std::string dir = lsttest::MakeTempDir(lsttest::TempPattern("kvex_fuzzkept_XXXXXX"));
   ASSERT_FALSE(dir.empty());
   const fs::path here = fs::current_path();
   fs::current_path(dir);

@@ -23,7 +23,7 @@ enum class Path { CmdLine, Reader, Run };
 // Feeds bytes through the path in a private directory; returns the broken
 // promise or "".
 std::string Feed(Path p, const std::string& bytes) {
-  const std::string dir = lsttest::MakeTempDir("/tmp/kvex_fuzzcase_XXXXXX");
+  const std::string dir = lsttest::MakeTempDir(lsttest::TempPattern("kvex_fuzzcase_XXXXXX"));
   if (dir.empty()) return "cannot make a directory";
   std::string broken;
   switch (p) {

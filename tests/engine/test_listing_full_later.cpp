@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,9 +19,9 @@ namespace {
 constexpr rlim_t kFileLimit = 200000;  // bytes the listing may grow to
 
 std::string TempName(const char* tag) {
-  char tpl[64];
-  std::snprintf(tpl, sizeof tpl, "/tmp/kvex_full_%s_XXXXXX", tag);
-  const int fd = mkstemp(tpl);
+  std::string tpl =
+      (std::filesystem::temp_directory_path() / (std::string("kvex_full_") + tag + "_XXXXXX")).string();
+  const int fd = mkstemp(tpl.data());
   if (fd >= 0) close(fd);
   return tpl;
 }

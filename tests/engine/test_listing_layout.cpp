@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ kvex::WkS* Line(kvex::FileBk& F, const char* text, long recNum) {
   W->LchP = F.Arena.NewText(std::strlen(text) + 2);
   std::memcpy(W->LchP, text, std::strlen(text));
   W->UCLnLen = static_cast<std::int16_t>(std::strlen(text));
-  W->RecNum = static_cast<std::int32_t>(recNum);
+  W->RecNum = static_cast<std::int64_t>(recNum);
   return W;
 }
 
@@ -62,6 +63,57 @@ TEST(ListingLayout, WideLineNumbersRunIntoTheNextField) {
   };
   EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), want);
 }
+
+// Line numbers at and past the 32-bit limit are composed in column order as
+// any other number wider than its field: printed whole, then overwritten by
+// the fields after them (a matched line blanks columns 93 to 105).
+struct WideCase {
+  const char* name;
+  long newNum, oldNum;
+  std::vector<std::string> want;  // the matched, inserted and deleted line
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class WideLineNumbers : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideLineNumbers, PrintedWhole) {
+  const WideCase& c = GetParam();
+  Scratch s;
+  kvex::Run R;
+  R.M.LongL = true;
+  ASSERT_TRUE(R.M.OutFHdl.Create(s.Path("out.lst")));
+  kvex::WkS* N = Line(R.NFB, "abc", c.newNum);
+  kvex::WkS* O = Line(R.OFB, "abc", c.oldNum);
+  N->ItemLen = 2;
+  kvex::WkS* I = Line(R.NFB, "xyz", c.newNum + 1);
+  I->ItemLen = 1;
+  kvex::WkS* D = Line(R.OFB, "old", c.oldNum + 1);
+  R.NFB.WkPP = {I};
+  R.OFB.WkPP = {D};
+  kvex::PrintMatch(R, N, O, true);
+  kvex::PrintIns(R, 0, 0, 0);
+  kvex::PrintDel(R, 0, 0, 1);
+  R.M.OutFHdl.Close();
+  EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideLineNumbers,
+    ::testing::Values(
+        WideCase{"BelowTheLimit", 2147483646L, 2147483646L,
+                 {Cols({{4, "abc"}, {86, "2147483"}, {106, "2147483"}, {113, "LEN = 2"}}),
+                  Cols({{0, "I - xyz"}, {86, "2147483INSERT(NEW)"}, {113, "LEN = 1"}}),
+                  Cols({{0, "D - old"}, {93, "DELETE"}, {106, "2147483647"}})}},
+        WideCase{"AtTheLimit", 2147483647L, 2147483647L,
+                 {Cols({{4, "abc"}, {86, "2147483"}, {106, "2147483"}, {113, "LEN = 2"}}),
+                  Cols({{0, "I - xyz"}, {86, "2147483INSERT(NEW)"}, {113, "LEN = 1"}}),
+                  Cols({{0, "D - old"}, {93, "DELETE"}, {106, "2147483648"}})}},
+        WideCase{"PastTwoToThe32", 4294983295L, 4294967296L,
+                 {Cols({{4, "abc"}, {86, "4294983"}, {106, "4294967"}, {113, "LEN = 2"}}),
+                  Cols({{0, "I - xyz"}, {86, "4294983INSERT(NEW)"}, {113, "LEN = 1"}}),
+                  Cols({{0, "D - old"}, {93, "DELETE"}, {106, "4294967297"}})}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
   Scratch s;
@@ -109,6 +161,37 @@ TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
       " WARN02: Old file EOF char(26) prematurely terminated text input.",
   };
   EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), want);
+}
+
+// Totals of a run of more than 2^31 lines, from a file of 2^31 + 16000 lines
+// against one of 2^32 + 5: counted on, and printed whole over the blanks and
+// titles before them.
+TEST(ListingLayout, SummaryTotalsPastTheThirtyTwoBitLimit) {
+  Scratch s;
+  kvex::Run R;
+  ASSERT_TRUE(R.M.OutFHdl.Create(s.Path("out.lst")));
+  kvex::MS& M = R.M;
+  M.LongL = true;
+  std::memcpy(M.SumType, "Long ", 5);
+  M.MatTot = 2147483648L;
+  M.RefmTot = 0;
+  M.InsTot = 16000;
+  M.DelTot = 4294967296L + 5 - 2147483648L;
+  M.PairChng = 16000;
+  M.NewTot = 2147483648L + 16000;
+  M.OldTot = 4294967296L + 5;
+  R.NFB.MaxLnLen = 1;
+  R.OFB.MaxLnLen = 1;
+  kvex::ListSum(R);
+  M.OutFHdl.Close();
+  const std::vector<std::string> lines = Lines(ReadAll(s.Path("out.lst")));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[3], "2147483648 NUMBER OF LINE MATC2147483653  TOTAL CHANGES (PAIRED+NONPAIRED CHNG)");
+  EXPECT_EQ(lines[4], "      0 REFORMATTED LINES          16000  PAIRED CHANGES (REFM+PAIRED INS/DEL)");
+  EXPECT_EQ(lines[5], "  16000 NEW FILE LINE INSERTIONS       0  NON-PAIRED INSERTS");
+  EXPECT_EQ(lines[6], "2147483653 OLD FILE LINE DELET2147467653  NON-PAIRED DELETES");
+  EXPECT_EQ(lines[7], "2147499648 NEW FILE LINES PROCESSED");
+  EXPECT_EQ(lines[8], "4294967301 OLD FILE LINES PROCESSED");
 }
 
 }  // namespace

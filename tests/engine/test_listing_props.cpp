@@ -181,7 +181,9 @@ TEST(ListingProperties, ChangeListingLinesAreLongListingLines) {
       ++at;
       ++shown;
     }
-    if (n > 20) EXPECT_GT(shown, 0u);
+    if (n > 20) {
+      EXPECT_GT(shown, 0u);
+    }
   }
 }
 

@@ -19,8 +19,8 @@ namespace {
 class ListWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvex_lw_XXXXXX";
-    int fd = mkstemp(tmpl);
+    std::string tmpl = lsttest::TempPattern("kvex_lw_XXXXXX");
+    int fd = mkstemp(tmpl.data());
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = tmpl;

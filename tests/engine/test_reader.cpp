@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -103,8 +104,8 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 // Writes bytes to a new temporary file and returns its path.
 std::string WriteTemp(const std::string& bytes) {
-  char tmpl[] = "/tmp/kvex_rd_XXXXXX";
-  const int fd = mkstemp(tmpl);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvex_rd_XXXXXX").string();
+  const int fd = mkstemp(tmpl.data());
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(fd);
@@ -156,13 +157,15 @@ TEST_P(ReaderTest, Lines) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
   EXPECT_EQ(F.EarlyEof, c.earlyEof);
-  if (c.maxLen >= 0) EXPECT_EQ(F.MaxLnLen, c.maxLen);
+  if (c.maxLen >= 0) {
+    EXPECT_EQ(F.MaxLnLen, c.maxLen);
+  }
   EXPECT_EQ(F.RdErr, 0);
 
   // Positioned past any number of lines, the next line is the one read there.
   for (std::size_t skip : {std::size_t{1}, want.size() / 2, want.size()}) {
     if (skip > want.size() || skip == 0) continue;
-    F.FStNum = static_cast<std::int32_t>(skip);
+    F.FStNum = static_cast<std::int64_t>(skip);
     kvex::MOpen(*R, &F, &O);
     EXPECT_FALSE(F.EndF);
     EXPECT_EQ(F.MRdRecNum, static_cast<int>(skip));
@@ -218,8 +221,12 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
       EXPECT_EQ(F.FilePos - F.FRdSz, Ref.FilePos - Ref.FRdSz);
       EXPECT_EQ(F.Marks, Ref.Marks);
     }
-    if (variant == 0 && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
-    if (other != content) EXPECT_EQ(taken, 0);
+    if (variant == 0 && c.fillTo > 0 && !c.ieof) {
+      EXPECT_GT(taken, 0);
+    }
+    if (other != content) {
+      EXPECT_EQ(taken, 0);
+    }
   }
 }
 
@@ -285,7 +292,9 @@ TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
   for (auto [n, o] : pairs)
     for (int longest : {1, 7, kvex::MAXRDLNS}) {
       const int taken = RunMatchesLineByLine(*n, *o, c.ieof, c.xtab, longest);
-      if (n == o && c.fillTo > 0 && !c.ieof) EXPECT_GT(taken, 0);
+      if (n == o && c.fillTo > 0 && !c.ieof) {
+        EXPECT_GT(taken, 0);
+      }
     }
 }
 

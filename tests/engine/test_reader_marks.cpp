@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -20,7 +21,7 @@ constexpr int kBlock = kvex::MAXBUF;
 
 struct Line {
   std::string text;
-  int num;
+  std::int64_t num;
 };
 
 struct Options {
@@ -34,8 +35,8 @@ class ReaderMarks : public ::testing::Test {
     if (!path_.empty()) std::remove(path_.c_str());
   }
   void Write(const std::string& content) {
-    char tpl[] = "/tmp/kvex_marks_XXXXXX";
-    const int fd = mkstemp(tpl);
+    std::string tpl = (std::filesystem::temp_directory_path() / "kvex_marks_XXXXXX").string();
+    const int fd = mkstemp(tpl.data());
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = tpl;
@@ -206,5 +207,42 @@ TEST_F(ReaderMarks, SectionsOfAFullRunDeliverTheFileOnce) {
   }
   EXPECT_EQ(got, want);
 }
+
+// A reader that stands far into a file, as after 2^31 lines and more: its
+// mark says where the next line starts, and the numbers it gives the lines
+// (and positioning by its marks) go on past the 32-bit limit.
+class ReaderNumbersFarIn : public ReaderMarks, public ::testing::WithParamInterface<long> {};
+
+TEST_P(ReaderNumbersFarIn, CountOnPastTheLimit) {
+  const std::int64_t base = GetParam();
+  std::string content;
+  for (int i = 1; i <= 20; ++i) content += "l" + std::to_string(i) + "\n";
+  Write(content);
+  auto R = Open({false, 0});
+  kvex::FileBk& F = R->NFB;
+  F.MarkBase = base;
+  F.Marks = {0};  // line base + 1 starts at the file's first byte
+  F.FStNum = base;
+  R->OFB.FStNum = 0;
+  kvex::MOpen(*R, &R->NFB, &R->OFB);
+  const std::vector<Line> got = ReadOn(*R, F, 100);
+  ASSERT_EQ(got.size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].text, "l" + std::to_string(i + 1));
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].num, base + i + 1);
+  }
+  // Positioning at a later line uses the mark noted for it.
+  F.FStNum = base + 7;
+  kvex::MOpen(*R, &R->NFB, &R->OFB);
+  EXPECT_EQ(F.MarkBase, base + 7);
+  const std::vector<Line> again = ReadOn(*R, F, 1);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].text, "l8");
+  EXPECT_EQ(again[0].num, base + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ReaderNumbersFarIn,
+                         ::testing::Values(2147483647L - 10, 2147483647L, 2147483648L + 16000,
+                                           4294967296L - 3));
 
 }  // namespace

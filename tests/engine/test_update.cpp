@@ -37,7 +37,7 @@ class UpdSection : public ::testing::Test {
     auto w = std::make_unique<kvex::WkS>();
     w->LchP = buf.data();
     w->UCLnLen = static_cast<std::int16_t>(text.size());
-    w->RecNum = static_cast<std::int32_t>(recNum);
+    w->RecNum = static_cast<std::int64_t>(recNum);
     w->WkSMat = kind == 'M' || kind == 'R';
     w->WkSRefm = kind == 'R';
     F.WkPP.push_back(w.get());
@@ -123,7 +123,7 @@ TEST_P(UpdInsertPoint, InsertRecordGoesAfterTheRightNewLine) {
   for (int i = 0; i < c.NewLines; ++i) Add(R.NFB, "n", c.FirstNum + i, 'M');
   End(R.NFB, c.EndNum);
   R.NFB.WkSNum = static_cast<std::int16_t>(c.WkSNum);
-  R.NFB.FStNum = static_cast<std::int32_t>(c.FStNum);
+  R.NFB.FStNum = static_cast<std::int64_t>(c.FStNum);
   Add(R.OFB, "old one", 1, '-');
   End(R.OFB, 0);
   Block(0, 1);
@@ -192,6 +192,17 @@ TEST_F(UpdSection, NumbersBeyondSevenDigitsWidenTheirField) {
   kvex::PrtUIns(R, 0, 123456789, 1);
   EXPECT_EQ(Written(), (std::vector<std::string>{"./ D 12345678 12345680", "./ R 9999999 10000000 0000001",
                                                  "o", "./ I 123456789         0000001", "o"}));
+}
+
+TEST_F(UpdSection, RecordNumbersPastTheThirtyTwoBitLimit) {
+  Add(R.OFB, "o", 1, '-');
+  End(R.OFB, 0);
+  kvex::PrtUDel(R, 2147483647L, 3);
+  kvex::PrtURep(R, 0, 4294967296L + 16000, 2, 1);
+  kvex::PrtUIns(R, 0, 2147483648L, 1);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"./ D 2147483647 2147483649",
+                                                 "./ R 4294983296 4294983297 0000001", "o",
+                                                 "./ I 2147483648         0000001", "o"}));
 }
 
 TEST_F(UpdSection, TrailerSumsEveryRawByteBeforeItButNoLineEnd) {

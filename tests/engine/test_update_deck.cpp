@@ -79,7 +79,9 @@ TEST_P(UpdDeck, RecordsAndTrailerAndTheDeckRebuildsTheOldFile) {
   EXPECT_EQ(t[4], newHsh);
   ASSERT_EQ(d.ApplyDeck(), 0) << d.Read("apply.err");
   // Equal-length spacing changes under "rovr" are kept from the new file.
-  if (c.Ins + c.Del > 0 || c.New == c.Old) EXPECT_EQ(d.Read("applied.txt"), Lines(c.Old));
+  if (c.Ins + c.Del > 0 || c.New == c.Old) {
+    EXPECT_EQ(d.Read("applied.txt"), Lines(c.Old));
+  }
 }
 
 const auto L8 = Numbered("base", 1, 8);

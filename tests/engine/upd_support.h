@@ -18,7 +18,7 @@
 
 namespace updtest {
 
-// A directory under /tmp that lives as long as the object.
+// A directory in the temporary folder that lives as long as the object.
 class ScratchDir {
  public:
   ScratchDir() {

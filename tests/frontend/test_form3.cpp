@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "test_palettes.h"
+
 #include "Unit3.h"
 
 class TestForm3 : public QObject {
@@ -83,8 +85,20 @@ void TestForm3::rows() {
   QCOMPARE(QFontInfo(flagLabel->font()).family(), flagFamily);
   QCOMPARE(QFontInfo(textLabel->font()).family(), QStringLiteral("Liberation Sans"));
   QVERIFY(flagLabel->font().bold() && textLabel->font().bold());
-  QCOMPARE(flagLabel->palette().color(flagLabel->foregroundRole()), colour);
-  QCOMPARE(textLabel->palette().color(textLabel->foregroundRole()), colour);
+  // On the light and on a dark scheme: the matched row in the scheme's own
+  // text colour, the others in their colour made readable on the window.
+  kvextest::SchemeGuard guard(kvextest::LightPalette());
+  for (const QPalette& scheme : {kvextest::LightPalette(), kvextest::DarkPalette()}) {
+    guard.Set(scheme);
+    const QColor window = legend.palette().color(QPalette::Window);
+    for (QLabel* label : {flagLabel, textLabel}) {
+      const QColor shown = label->palette().color(label->foregroundRole());
+      if (colour == QColor(0, 0, 0))
+        QCOMPARE(shown, scheme.color(QPalette::WindowText));
+      else
+        QVERIFY2(kvextest::ReadableFormOf(shown, colour, window), qPrintable(shown.name()));
+    }
+  }
   // The whole explanation fits in its row.
   QVERIFY(textLabel->fontMetrics().horizontalAdvance(text) <= textLabel->width());
   QVERIFY(textLabel->geometry().right() < legend.findChild<QFrame*>(QStringLiteral("PanKeys"))->width());

@@ -15,7 +15,9 @@ namespace {
 const QStringList PREF_BOXES{"PrCkIcas", "PrCkRovr", "PrCkFmvl", "PrCkXdpl", "PrCkApnd", "PrCkMx80",
                              "PrCkLorl", "PrCkNoss", "PrCkIeof", "PrCkSubC", "PrCkXTab"};
 const QStringList DP_ITEMS{"DpRbNone", "DpRbDsem", "DpRbDrem", "DpRbDblk", "DpRbDdlc",
-                           "DpRbDcpp", "DpRbDvbc", "DpRbDvfs", "DpRbDvfc", "DpRbDpds"};
+                           "DpRbDcpp", "DpRbDvbc", "DpRbDvfs", "DpRbDvfc", "DpRbDpds",
+                           "DpRbDpyt", "DpRbDshl", "DpRbDsql", "DpRbDlua", "DpRbDxml",
+                           "DpRbDcfm", "DpRbDtex", "DpRbDauto"};
 
 int DpIndex(TForm1& f) {
   for (int i = 0; i < DP_ITEMS.size(); ++i)
@@ -121,6 +123,10 @@ class TestSettings : public QObject {
         {{"MnlblOptsUsed", "dcpp icas xtab"}, {"dp", 5}, {"prefs", QStringList{"PrCkIcas", "PrCkXTab"}}});
     row("OptsUsed two dp words", "[WyKvex16]\nOptsUsed=dsem dpds\n",
         {{"MnlblOptsUsed", "dsem dpds"}, {"dp", 9}});
+    row("OptsUsed language filter", "[WyKvex16]\nOptsUsed=dcfm icas\n",
+        {{"MnlblOptsUsed", "dcfm icas"}, {"dp", 15}, {"prefs", QStringList{"PrCkIcas"}}});
+    row("OptsUsed by file type", "[WyKvex16]\nOptsUsed=dauto rovr\n",
+        {{"MnlblOptsUsed", "dauto rovr"}, {"dp", 17}, {"prefs", QStringList{"PrCkRovr"}}});
     row("keys any case, blanks", "[wykvex16]\n  listtype = Ovsum \nXTAB=7x\nsubc=\n",
         {{"MnCbListType", "Ovsum"}, {"PrCbXTab", "7"}, {"PrEdSubC", "\".\""}});
     row("other sections ignored", "[Other]\nNewFileNm=/no\n[WyKvex16]\nOldFileNm=/yes\n[More]\nOldFileNm=/no\n",
@@ -158,11 +164,12 @@ class TestSettings : public QObject {
   void argumentsOverrideStoredNames() {
     kit::PrivateDirs dirs;
     dirs.WriteIni("[WyKvex16]\nNewFileNm=/stored/new\nOldFileNm=/stored/old\n");
-    TForm1 two({" My New.C", "Old.c ", "third"});
-    QCOMPARE(Text(&two, "MnCbNewFileNm"), QStringLiteral(" My New.C"));
-    QCOMPARE(Text(&two, "MnCbOldFileNm"), QStringLiteral("Old.c "));
+    TForm1 two({" /My New.C", "/a/../Old.c ", "third"});
+    QCOMPARE(Text(&two, "MnCbNewFileNm"), QStringLiteral(" /My New.C"));
+    QCOMPARE(Text(&two, "MnCbOldFileNm"), QStringLiteral("/a/../Old.c "));
+    // A relative name is taken against the working directory.
     TForm1 one({"Only.c"});
-    QCOMPARE(Text(&one, "MnCbNewFileNm"), QStringLiteral("Only.c"));
+    QCOMPARE(Text(&one, "MnCbNewFileNm"), QDir::currentPath() + QStringLiteral("/Only.c"));
     QCOMPARE(Text(&one, "MnCbOldFileNm"), QStringLiteral("/stored/old"));
   }
 

@@ -1,0 +1,253 @@
+// Comparing one pair of the two trees: identical bytes first, binary files
+// byte-wise only, text files by a run of the engine with the run's options.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FolderInt.h"
+#include "RowFeed.h"
+#include "RowSink.h"
+#include "kvexeng.h"
+
+namespace kvex::folder {
+
+namespace {
+
+
+// A file opened for the byte compare; closed on every path.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Reads up to n bytes, as many as the file has; -1 on a read error.
+long ReadFull(int fd, char* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t k = read(fd, buf + got, n - got);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return -1;
+    if (k == 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  return static_cast<long>(got);
+}
+
+std::string SpecialName(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "not a regular file";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO, not compared";
+  if (S_ISSOCK(st.st_mode)) return "is a socket, not compared";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not compared";
+  return "not a regular file, not compared";
+}
+
+bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
+                 std::int64_t* size = nullptr) {
+  f.fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f.fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
+  return true;
+}
+
+// What the byte compare of two regular files found.
+enum class Bytes { Same, Differ, Binary, Failed };
+
+Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
+                   std::string& reason) {
+  Fd nf, of;
+  std::string why;
+  std::int64_t na = 0, nb = 0;
+  if (!OpenRegular(n, nf, why, &na)) {
+    reason = "cannot open the new file: " + why;
+    return Bytes::Failed;
+  }
+  if (!OpenRegular(o, of, why, &nb)) {
+    reason = "cannot open the old file: " + why;
+    return Bytes::Failed;
+  }
+  char* a = buf.a.get();
+  char* b = buf.b.get();
+  // The sizes say how much to read, so that no read is spent on learning
+  // that a file has ended; files of different sizes are read as far as their
+  // first block, which tells whether they are binary.
+  const bool sameSize = na == nb;
+  std::int64_t left = sameSize ? na : std::max(na, nb);
+  bool first = true;
+  bool binary = false;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(CMPBLOCK)));
+    const long ka = ReadFull(nf.fd, a, std::min<std::size_t>(want, static_cast<std::size_t>(na)));
+    const long kb = ReadFull(of.fd, b, std::min<std::size_t>(want, static_cast<std::size_t>(nb)));
+    if (ka < 0 || kb < 0) {
+      reason = std::string("read error on the ") + (ka < 0 ? "new" : "old") +
+               " file: " + std::strerror(errno);
+      return Bytes::Failed;
+    }
+    if (first) {
+      binary = std::memchr(a, '\0', static_cast<std::size_t>(ka)) != nullptr ||
+               std::memchr(b, '\0', static_cast<std::size_t>(kb)) != nullptr;
+      first = false;
+    }
+    if (!sameSize || ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
+      return binary ? Bytes::Binary : Bytes::Differ;
+    if (static_cast<std::size_t>(ka) < want) break;  // both ended early, alike
+    left -= ka;
+    na -= ka;
+    nb -= kb;
+  }
+  return Bytes::Same;
+}
+
+// True when the file's first block holds a NUL byte.
+bool IsBinary(const std::string& path, PairScratch& buf) {
+  Fd f;
+  std::string why;
+  if (!OpenRegular(path, f, why)) return false;
+  const long k = ReadFull(f.fd, buf.a.get(), CMPBLOCK);
+  return k > 0 && std::memchr(buf.a.get(), '\0', static_cast<std::size_t>(k)) != nullptr;
+}
+
+std::string LinkText(const std::string& path, std::string& reason) {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t k = readlink(path.c_str(), buf.data(), buf.size());
+    if (k < 0) {
+      reason = std::strerror(errno);
+      return {};
+    }
+    if (static_cast<std::size_t>(k) < buf.size()) return std::string(buf.data(), buf.data() + k);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// Takes the moved-line count of a run from the end of its rows.
+class MovedCount : public RowSink {
+ public:
+  bool begin(const RowRunInfo&) override { return true; }
+  void row(const Row&) override {}
+  bool end(const RowTotals& t) override {
+    moved = t.moved;
+    return true;
+  }
+  std::int64_t moved = 0;
+};
+
+// Runs the engine on the pair and files its totals into out.
+void EngineCompare(const std::string& n, const std::string& o, const FolderOptions& opts,
+                   PairResult& out) {
+  auto run = std::make_unique<Run>();
+  // Moved lines are counted only in the rows, which cost a walk of their own.
+  std::shared_ptr<MovedCount> moved;
+  if (opts.countMoved) {
+    moved = std::make_shared<MovedCount>();
+    AttachRowSink(*run, moved);
+  }
+  if (opts.detail)
+    if (auto sink = opts.detail(out, n, o)) AttachRowSink(*run, std::move(sink));
+  const std::uint16_t rc = RunFiles(*run, n, o, opts.keywords);
+  const MS& M = run->M;
+  if (rc != CMPOK) {
+    out.status = PairStatus::Error;
+    std::string text = run->ErrText;
+    const std::string head = "kvexeng: ";
+    if (text.compare(0, head.size(), head) == 0) text.erase(0, head.size());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    out.reason = text.empty() ? "the comparison ended with code " + std::to_string(rc) : text;
+    return;
+  }
+  out.counted = true;
+  // A file on one side only keeps its status; the counts say what it holds.
+  if (out.status == PairStatus::OnlyNew || out.status == PairStatus::OnlyOld) {
+    out.inserted = M.InsTot;
+    out.deleted = M.DelTot;
+    return;
+  }
+  out.inserted = M.InsTot;
+  out.deleted = M.DelTot;
+  out.reformatted = M.RefmTot;
+  if (moved) out.moved = moved->moved;
+  if (M.RefmTot + M.InsTot + M.DelTot != 0)
+    out.status = PairStatus::Different;
+  else if (M.DpOpts || M.IgCase || M.RefmOv)
+    out.status = PairStatus::FilteredEquivalent;
+  else
+    out.status = PairStatus::Equivalent;
+}
+
+}  // namespace
+
+void ComparePair(const std::string& newRoot, const std::string& oldRoot,
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out) {
+  const std::string n = newRoot + "/" + out.path;
+  const std::string o = oldRoot + "/" + out.path;
+  const EntryKind nk = out.newKind, ok = out.oldKind;
+  if (nk == EntryKind::Missing || ok == EntryKind::Missing) {
+    out.status = nk == EntryKind::Missing ? PairStatus::OnlyOld : PairStatus::OnlyNew;
+    // With an empty stand-in the file is compared against nothing, so that
+    // its lines appear as added or removed; a binary file is not.
+    const EntryKind k = nk == EntryKind::Missing ? ok : nk;
+    if (opts.detail && !opts.emptyFile.empty() && k == EntryKind::File &&
+        !IsBinary(nk == EntryKind::Missing ? o : n, buf))
+      EngineCompare(nk == EntryKind::Missing ? opts.emptyFile : n,
+                    ok == EntryKind::Missing ? opts.emptyFile : o, opts, out);
+    return;
+  }
+  out.status = PairStatus::Error;
+  if (nk == EntryKind::Other || ok == EntryKind::Other) {
+    out.reason = (nk == EntryKind::Other ? "the new name " : "the old name ") +
+                 SpecialName(nk == EntryKind::Other ? n : o);
+    return;
+  }
+  if ((nk == EntryKind::Dir) != (ok == EntryKind::Dir)) {
+    out.reason = nk == EntryKind::Dir ? "a folder in the new tree, a file in the old"
+                                      : "a file in the new tree, a folder in the old";
+    return;
+  }
+  if (nk == EntryKind::Link || ok == EntryKind::Link) {
+    if (nk != ok) {
+      out.status = PairStatus::Different;
+      out.reason = nk == EntryKind::Link ? "a symbolic link in the new tree, a file in the old"
+                                         : "a file in the new tree, a symbolic link in the old";
+      return;
+    }
+    std::string why;
+    const std::string a = LinkText(n, why);
+    if (!why.empty()) {
+      out.reason = "cannot read the new link: " + why;
+      return;
+    }
+    const std::string b = LinkText(o, why);
+    if (!why.empty()) {
+      out.reason = "cannot read the old link: " + why;
+      return;
+    }
+    out.status = a == b ? PairStatus::Identical : PairStatus::Different;
+    return;
+  }
+  switch (CompareBytes(n, o, buf, out.reason)) {
+    case Bytes::Same: out.status = PairStatus::Identical; return;
+    case Bytes::Binary: out.status = PairStatus::BinaryDifferent; return;
+    case Bytes::Failed: out.status = PairStatus::Error; return;
+    case Bytes::Differ: EngineCompare(n, o, opts, out); return;
+  }
+}
+
+}  // namespace kvex::folder
