@@ -17,6 +17,7 @@
 #include "listing_support.h"
 
 #include <nlohmann/json.hpp>
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 using kvex::folder::CompareTrees;
@@ -152,9 +153,9 @@ TEST_P(FolderTable, StatusAndCountsOfEachPair) {
     ASSERT_NE(r, nullptr) << e.path;
     EXPECT_EQ(r->status, e.status) << e.path << ": " << kvex::folder::StatusName(r->status)
                                    << " " << r->reason;
-    if (e.inserted >= 0) EXPECT_EQ(r->inserted, e.inserted) << e.path;
-    if (e.deleted >= 0) EXPECT_EQ(r->deleted, e.deleted) << e.path;
-    if (e.reformatted >= 0) EXPECT_EQ(r->reformatted, e.reformatted) << e.path;
+    if (e.inserted >= 0) { EXPECT_EQ(r->inserted, e.inserted) << e.path; }
+    if (e.deleted >= 0) { EXPECT_EQ(r->deleted, e.deleted) << e.path; }
+    if (e.reformatted >= 0) { EXPECT_EQ(r->reformatted, e.reformatted) << e.path; }
   }
   for (const std::string& a : GetParam().absent) EXPECT_EQ(Find(got, a), nullptr) << a;
   for (std::size_t k = 1; k < got.size(); ++k) EXPECT_LT(got[k - 1].path, got[k].path);
@@ -190,8 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {".git/config", "build/out.o", "x.tmp"}},
         TreeCase{"Comments", "dcpp", Comments,
                  {{"a.cpp", PairStatus::FilteredEquivalent, 0, 0, 0},
-                  {"b.cpp", PairStatus::Different, 1, 1, 0}}}),
-    [](const ::testing::TestParamInfo<TreeCase>& i) { return std::string(i.param.name); });
+                  {"b.cpp", PairStatus::Different, 1, 1, 0}},
+                 {}}),
+    kvextest::ByCaseName());
 
 // A folder that cannot be read is reported with the reason; the walk goes on.
 TEST(FolderCompare, UnreadableFolderIsReportedAndTheWalkGoesOn) {

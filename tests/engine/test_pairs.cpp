@@ -11,6 +11,7 @@
 #include "kvexeng.h"
 #include "listing_support.h"
 #include "pairs_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -162,9 +163,9 @@ TEST_P(PairsAgreeWithLong, RowsTotalsAndBytes) {
     ASSERT_EQ(want[i].flag, got[i].flag) << "listing line " << i;
     ASSERT_EQ(want[i].newNum, got[i].newNum) << "listing line " << i;
     ASSERT_EQ(want[i].oldNum, got[i].oldNum) << "listing line " << i;
-    if (!want[i].type.empty()) ASSERT_EQ(want[i].type, got[i].type) << "listing line " << i;
+    if (!want[i].type.empty()) { ASSERT_EQ(want[i].type, got[i].type) << "listing line " << i; }
     // The listing shows the text as the reader expands and blanks it.
-    if (!xtab && !xdpl) ASSERT_EQ(want[i].text, got[i].text) << "listing line " << i;
+    if (!xtab && !xdpl) { ASSERT_EQ(want[i].text, got[i].text) << "listing line " << i; }
   }
 
   // The totals are the summary's.
@@ -227,7 +228,7 @@ const GenSpec kGenerated[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Generated, PairsAgreeWithLong, ::testing::ValuesIn(kGenerated),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // ---- The rows do not depend on the listing type ---------------------------------
 
@@ -271,7 +272,7 @@ const TypeSpec kTypes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, PairsListingType, ::testing::ValuesIn(kTypes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // With nolst the data file is the only output and its totals are a long run's.
 TEST(PairsNolst, OnlyOutputWithTheTruth) {
@@ -364,7 +365,7 @@ const SmallCase kSmall[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PairsSmall, ::testing::ValuesIn(kSmall),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // A moved line carries its partner's number and the line ends are named.
 TEST(PairsFields, MovedPartnersAndLineEnds) {
@@ -536,7 +537,7 @@ TEST(PairsKeyword, NoKeywordIsAPrefixOfAnother) {
   ASSERT_NE(std::find(kw.begin(), kw.end(), "pairs="), kw.end());
   for (const std::string& a : kw)
     for (const std::string& b : kw)
-      if (&a != &b) EXPECT_NE(b.rfind(a, 0), 0u) << a << " is a prefix of " << b;
+      if (&a != &b) { EXPECT_NE(b.rfind(a, 0), 0u) << a << " is a prefix of " << b; }
 }
 
 }  // namespace
