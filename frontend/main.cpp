@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QTextStream>
 
+#include "EndSignals/EndSignals.h"
 #include "HelpWindow.h"
+#include "StartOptions/StartOptions.h"
 #include "Unit1.h"
 
 namespace {
@@ -35,18 +37,30 @@ int SelfCheck(TForm1& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version are answered before the application object exists,
+  // so they need no display and open no window.
+  QStringList rawArgs;
+  for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
+  const kvfe::StartRequest request = kvfe::ScanStartOptions(rawArgs);
+  if (request != kvfe::StartRequest::Run) {
+    QTextStream out(stdout);
+    out << (request == kvfe::StartRequest::Help ? kvfe::UsageText() : kvfe::VersionText());
+    out.flush();
+    return 0;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kvfe::PROGRAM_TITLE));
   // The main window creates the viewer and the legend, which exist for the
   // whole run and are only shown and hidden; closing it ends the program.
-  // git difftool passes the old file first: --old-first takes the two
-  // names in that order.
-  QStringList args = QApplication::arguments().mid(1);
-  if (!args.isEmpty() && args.first() == QLatin1String("--old-first")) {
-    args.removeFirst();
-    if (args.size() >= 2) args.swapItemsAt(0, 1);
-  }
-  TForm1 form(args);
+  // Watching starts before the temporary listing file exists, so that no
+  // ending signal can leave it behind.
+  KvEndSignals endSignals;
+  TForm1 form(kvfe::FileArguments(QApplication::arguments().mid(1)));
+  QObject::connect(&endSignals, &KvEndSignals::Received, &form, [&form](int signal) {
+    form.EndBySignal();
+    KvEndSignals::EndBy(signal);
+  });
   if (qEnvironmentVariableIsSet("WYKVEX16_SELFCHECK")) {
     const int rc = SelfCheck(form);
     form.close();

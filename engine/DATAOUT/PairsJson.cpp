@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utf8proc.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -77,48 +78,6 @@ void AppendFile(std::string& out, const RowFile& f) {
   out += '}';
 }
 
-// Appends the four keys of one side of a row; returns whether its text is raw.
-bool AppendSide(std::string& out, const char* prefix, const RowSide& s, bool textPart) {
-  bool raw = false;
-  if (textPart) {
-    out += '"';
-    out += prefix;
-    out += "_text\":";
-    if (!s.present()) {
-      out += "null";
-    } else {
-      out += '"';
-      AppendJsonText(out, s.text, s.len, raw);
-      out += '"';
-    }
-  } else {
-    out += '"';
-    out += prefix;
-    out += "_eol\":";
-    if (!s.present()) {
-      out += "null";
-    } else {
-      out += '"';
-      out += RowEolName(s.eol);
-      out += '"';
-    }
-  }
-  return raw;
-}
-
-void AppendLine(std::string& out, const char* key, const RowSide& s) {
-  AppendKey(out, key);
-  if (s.present())
-    AppendNum(out, s.line);
-  else
-    out += "null";
-}
-
-void AppendCut(std::string& out, const char* key, const RowSide& s) {
-  AppendKey(out, key);
-  out += !s.present() ? "null" : s.cut ? "true" : "false";
-}
-
 // The permission bits a new file gets: all read and write bits the process's
 // file-creation mask lets through. The mask is read, not set, so that other
 // threads never see it changed.
@@ -152,41 +111,49 @@ bool ValidUtf8(const char* text, std::size_t len) {
   return true;
 }
 
-void AppendJsonText(std::string& out, const char* text, std::size_t len, bool& raw) {
+char* EscapeJsonText(char* d, const char* text, std::size_t len, bool raw) {
   static constexpr char HEX[] = "0123456789abcdef";
-  raw = !ValidUtf8(text, len);
+  // What each byte needs: 0 nothing, 1 an escape, 2 an escape in a raw text.
+  static constexpr auto NEED = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 1;
+    t['"'] = t['\\'] = 1;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = 2;
+    return t;
+  }();
   for (std::size_t i = 0; i < len; ++i) {
-    // Bytes that stand for themselves go in one piece.
-    std::size_t j = i;
-    while (j < len) {
-      const auto b = static_cast<unsigned char>(text[j]);
-      if (b < 0x20 || b == '"' || b == '\\' || (raw && b >= 0x80)) break;
-      ++j;
-    }
-    if (j > i) {
-      out.append(text + i, j - i);
-      i = j;
-      if (i == len) break;
-    }
     const auto c = static_cast<unsigned char>(text[i]);
+    const unsigned char need = NEED[c];
+    if (need == 0 || (need == 2 && !raw)) {
+      *d++ = static_cast<char>(c);
+      continue;
+    }
+    *d++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
+      case '"': *d++ = '"'; continue;
+      case '\\': *d++ = '\\'; continue;
+      case '\b': *d++ = 'b'; continue;
+      case '\f': *d++ = 'f'; continue;
+      case '\n': *d++ = 'n'; continue;
+      case '\r': *d++ = 'r'; continue;
+      case '\t': *d++ = 't'; continue;
       default: break;
     }
-    if (c < 0x20 || (raw && c >= 0x80)) {
-      out += "\\u00";
-      out += HEX[c >> 4];
-      out += HEX[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
+    *d++ = 'u';
+    *d++ = '0';
+    *d++ = '0';
+    *d++ = HEX[c >> 4];
+    *d++ = HEX[c & 0xF];
   }
+  return d;
+}
+
+void AppendJsonText(std::string& out, const char* text, std::size_t len, bool& raw) {
+  raw = !ValidUtf8(text, len);
+  const std::size_t at = out.size();
+  out.resize(at + JSONESCAPEWIDEST * len);
+  char* end = EscapeJsonText(out.data() + at, text, len, raw);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 PairsJsonWriter::PairsJsonWriter(std::string name,
@@ -264,44 +231,109 @@ void PairsJsonWriter::Put(const std::string& line) {
   }
 }
 
+namespace {
+
+// Composes one row record at d, which has room for it (RowRecordRoom).
+class RowRecord {
+ public:
+  explicit RowRecord(char* d) : d_(d) {}
+
+  template <std::size_t N>
+  void Lit(const char (&s)[N]) {
+    std::memcpy(d_, s, N - 1);
+    d_ += N - 1;
+  }
+  void Str(const char* s) {
+    const std::size_t n = std::strlen(s);
+    std::memcpy(d_, s, n);
+    d_ += n;
+  }
+  void Num(std::int64_t v) { d_ = std::to_chars(d_, d_ + 24, v).ptr; }
+  void NumOrNull(std::int64_t v, bool present) {
+    if (present)
+      Num(v);
+    else
+      Lit("null");
+  }
+  // A side's text in quotes, or null; true when it is written raw.
+  bool Text(const RowSide& s) {
+    if (!s.present()) {
+      Lit("null");
+      return false;
+    }
+    const bool raw = !ValidUtf8(s.text, s.len);
+    *d_++ = '"';
+    d_ = EscapeJsonText(d_, s.text, s.len, raw);
+    *d_++ = '"';
+    return raw;
+  }
+  void Eol(const RowSide& s) {
+    if (!s.present()) {
+      Lit("null");
+      return;
+    }
+    *d_++ = '"';
+    Str(RowEolName(s.eol));
+    *d_++ = '"';
+  }
+  void Cut(const RowSide& s) {
+    if (!s.present())
+      Lit("null");
+    else if (s.cut)
+      Lit("true");
+    else
+      Lit("false");
+  }
+  char* End() const { return d_; }
+
+ private:
+  char* d_;
+};
+
+// Room for a row record whose texts are at most that long: the keys and
+// values around them, and each text byte escaped at its widest.
+constexpr std::size_t ROWRECORDFIXED = 512;
+
+}  // namespace
+
 void PairsJsonWriter::row(const Row& r) {
   if (out_ == nullptr || failed_) return;
-  std::string& o = line_;
-  o.clear();
-  o += "{\"type\":\"row\",\"kind\":\"";
-  o += RowKindName(r.kind);
-  o += "\",";
-  AppendLine(o, "new", r.nw);
-  o += ',';
-  AppendLine(o, "old", r.old);
-  o += ',';
-  const bool newRaw = AppendSide(o, "new", r.nw, true);
-  o += ',';
-  const bool oldRaw = AppendSide(o, "old", r.old, true);
-  o += ',';
-  AppendKey(o, "block");
-  if (r.block > 0)
-    AppendNum(o, r.block);
-  else
-    o += "null";
-  o += ',';
-  AppendSide(o, "new", r.nw, false);
-  o += ',';
-  AppendSide(o, "old", r.old, false);
-  o += ',';
-  AppendCut(o, "new_cut", r.nw);
-  o += ',';
-  AppendCut(o, "old_cut", r.old);
-  if (newRaw) o += ",\"new_raw\":true";
-  if (oldRaw) o += ",\"old_raw\":true";
-  if (newRaw || oldRaw) o += ",\"raw\":true";
+  const std::size_t room = ROWRECORDFIXED + JSONESCAPEWIDEST * (r.nw.len + r.old.len);
+  if (rec_.size() < room) rec_.resize(room);
+  RowRecord o(rec_.data());
+  o.Lit("{\"type\":\"row\",\"kind\":\"");
+  o.Str(RowKindName(r.kind));
+  o.Lit("\",\"new\":");
+  o.NumOrNull(r.nw.line, r.nw.present());
+  o.Lit(",\"old\":");
+  o.NumOrNull(r.old.line, r.old.present());
+  o.Lit(",\"new_text\":");
+  const bool newRaw = o.Text(r.nw);
+  o.Lit(",\"old_text\":");
+  const bool oldRaw = o.Text(r.old);
+  o.Lit(",\"block\":");
+  o.NumOrNull(r.block, r.block > 0);
+  o.Lit(",\"new_eol\":");
+  o.Eol(r.nw);
+  o.Lit(",\"old_eol\":");
+  o.Eol(r.old);
+  o.Lit(",\"new_cut\":");
+  o.Cut(r.nw);
+  o.Lit(",\"old_cut\":");
+  o.Cut(r.old);
+  if (newRaw) o.Lit(",\"new_raw\":true");
+  if (oldRaw) o.Lit(",\"old_raw\":true");
+  if (newRaw || oldRaw) o.Lit(",\"raw\":true");
   if (r.kind == RowKind::MovedInsert || r.kind == RowKind::MovedDelete) {
-    o += ',';
-    AppendKey(o, "partner");
-    AppendNum(o, r.partner);
+    o.Lit(",\"partner\":");
+    o.Num(r.partner);
   }
-  o += "}\n";
-  Put(o);
+  o.Lit("}\n");
+  const auto n = static_cast<std::size_t>(o.End() - rec_.data());
+  if (std::fwrite(rec_.data(), 1, n, out_) != n) {
+    writeErr_ = errno;
+    Fail("write error", writeErr_);
+  }
 }
 
 bool PairsJsonWriter::CloseFile() {

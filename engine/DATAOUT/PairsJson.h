@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "RowSink.h"
 
@@ -18,6 +19,13 @@ inline constexpr int PAIRSVERSION = 1;
 // bytes from 0x80 written as \u00XX) and raw is set, so that the bytes can be
 // rebuilt. Control characters, the quote and the backslash are escaped.
 void AppendJsonText(std::string& out, const char* text, std::size_t len, bool& raw);
+
+// The most bytes one text byte takes in a JSON string (\u00XX).
+inline constexpr std::size_t JSONESCAPEWIDEST = 6;
+// Writes text at d as the body of a JSON string, raw or not as AppendJsonText
+// decided; d has room for JSONESCAPEWIDEST bytes per text byte. Returns the
+// end of what it wrote.
+char* EscapeJsonText(char* d, const char* text, std::size_t len, bool raw);
 
 // True when the bytes are well-formed UTF-8.
 bool ValidUtf8(const char* text, std::size_t len);
@@ -57,7 +65,8 @@ class PairsJsonWriter : public RowSink {
   bool failed_ = false;
   int writeErr_ = 0;
   std::string error_;
-  std::string line_;          // the record being composed
+  std::string line_;          // the header or totals record being composed
+  std::vector<char> rec_;     // room for the row record being composed
 };
 
 }  // namespace kvex

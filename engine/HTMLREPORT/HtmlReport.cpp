@@ -234,8 +234,10 @@ bool HtmlReport::end(const RowTotals& t) {
   for (const auto& k : info_.keywords) opts += (opts.empty() ? "" : " ") + k;
   std::fprintf(o,
                "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-               "<title>%s</title>\n<style>%s</style></head>\n<body>\n<h1>%s</h1>\n",
-               Esc(title).c_str(), STYLE, Esc(title).c_str());
+               "<title>%s</title>\n<style>%s</style></head>\n<body>\n<h1>%s</h1>\n"
+               "<p class=\"meta\">old %s, new %s; options: %s</p>\n",
+               Esc(title).c_str(), STYLE, Esc(title).c_str(), Esc(Time(info_.oldFile)).c_str(),
+               Esc(Time(info_.newFile)).c_str(), Esc(opts.empty() ? "none" : opts).c_str());
   std::fprintf(o,
                "<table class=\"sum\" id=\"files\"><tr><th></th><th>name</th><th>modified</th>"
                "<th>lines</th></tr>\n"

@@ -82,7 +82,7 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   app.add_option("-o,--output", args.output);
   app.add_flag("-q,--brief", args.brief);
   app.add_flag("-s,--report-identical-files", args.reportSame);
-  app.add_option("--color", color)->expected(0, 1);
+  app.add_option("--color", color);
   app.add_flag("--git", args.git);
   // Each occurrence takes one value, so that the names after it stay names.
   app.add_option("-x,--exclude", args.excludes)->allow_extra_args(false)->take_all();
@@ -94,8 +94,18 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   app.add_flag("--version", args.version);
   app.add_option("words", words);
 
+  // A bare --unified or --color takes its default, as in diff, and never the
+  // next argument as its value.
   std::vector<std::string> rev;
-  for (int i = argc - 1; i >= 1; --i) rev.emplace_back(argv[i]);
+  for (int i = argc - 1; i >= 1; --i) {
+    const std::string a = argv[i];
+    if (a == "--unified")
+      rev.push_back("--unified=" + std::to_string(DEFAULTCONTEXT));
+    else if (a == "--color")
+      rev.push_back("--color=auto");
+    else
+      rev.push_back(a);
+  }
   try {
     app.parse(rev);
   } catch (const CLI::ParseError& e) {
@@ -131,7 +141,7 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
   }
   args.outputGiven = app.count("-o") > 0;
   if (app.count("--color") > 0) {
-    if (color.empty() || color == "auto") {
+    if (color == "auto") {
       args.color = ColorWhen::Auto;
     } else if (color == "always") {
       args.color = ColorWhen::Always;
@@ -146,9 +156,14 @@ bool Parse(int argc, const char* const* argv, ShellArgs& args, std::string& err)
     // git appends its arguments after the configured command: whatever
     // stands before them are keywords.
     if (words.size() < GITARGS) {
-      err = "kvexeng: --git expects git's seven arguments (path old-file old-hex old-mode "
-            "new-file new-hex new-mode); see --help\n";
-      return false;
+      // An unmerged path comes alone.
+      if (words.empty()) {
+        err = "kvexeng: --git expects git's seven arguments (path old-file old-hex old-mode "
+              "new-file new-hex new-mode); see --help\n";
+        return false;
+      }
+      args.unmergedPath = words.back();
+      return true;
     }
     const std::size_t at = words.size() - GITARGS;
     const std::string& path = words[at];
@@ -174,7 +189,7 @@ const char* HelpText() {
          "Shell interface (chosen by any option below; never in block mode):\n"
          "  kvexeng [OPTION...] NEW OLD [KEYWORD...]\n"
          "  --format=listing|unified|json|html  what to write (listing by default)\n"
-         "  -u, -U N, --unified=N  unified diff with N lines of context (3 by default)\n"
+         "  -u, -U N, --unified[=N]  unified diff with N lines of context (3 by default)\n"
          "  -o FILE, --output=FILE  write to FILE instead of standard output (- is standard output)\n"
          "  -q, --brief        only say whether the files differ\n"
          "  -s, --report-identical-files  say so when the files do not differ\n"

@@ -26,6 +26,7 @@ struct ShellArgs {
   bool reportSame = false;   // -s: say so when they do not
   ColorWhen color = ColorWhen::Never;
   bool git = false;          // the arguments end with git's seven
+  std::string unmergedPath;  // --git with a path alone: git's unmerged entry
   bool help = false;
   bool version = false;
   std::vector<std::string> names;     // NEW OLD as given ("-" is standard input)

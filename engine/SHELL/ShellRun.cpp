@@ -374,6 +374,11 @@ int Main(int argc, const char* const* argv) {
     std::fputs("kvexeng 1.2\n", stdout);
     return EXITSAME;
   }
+  if (!args.unmergedPath.empty()) {
+    // What git itself prints for a path with unresolved conflicts.
+    std::printf("* Unmerged path %s\n", args.unmergedPath.c_str());
+    return EXITSAME;
+  }
   // A reader of the output that has gone is a write error, status 2.
   std::signal(SIGPIPE, SIG_IGN);
   Session s(args);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@ std::unique_ptr<KvCommandBlock> KvCommandBlock::Create(std::size_t Size, const Q
   const std::size_t need = static_cast<std::size_t>(Text.size()) + 1;
   if (Size < need) Size = need;
   std::unique_ptr<KvCommandBlock> b(new KvCommandBlock());
-  b->fd_ = memfd_create("kvex-cmdblock", 0);  // no MFD_CLOEXEC: the engine inherits it
+  // Close-on-exec from its creation, so that no program the front end starts
+  // meanwhile (a print filter, a helper of a file dialog) inherits it.
+  b->fd_ = memfd_create("kvex-cmdblock", MFD_CLOEXEC);
   if (b->fd_ < 0) return nullptr;
   if (ftruncate(b->fd_, static_cast<off_t>(Size)) != 0) return nullptr;
   void* mem = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, b->fd_, 0);
@@ -32,4 +35,13 @@ QByteArray KvCommandBlock::Text() const {
 
 QString KvCommandBlock::AddressArgument() const {
   return QStringLiteral("Adr=") + QString::number(fd_);
+}
+
+void KvCommandBlock::HandOverTo(QProcess& Process) const {
+  const int fd = fd_;
+  // Runs in the child after fork: fcntl is async-signal-safe.
+  Process.setChildProcessModifier([fd] {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+  });
 }

@@ -7,6 +7,8 @@
 #include <QProcess>
 
 #include "CommandBlock.h"
+#include "EngineCall/EngineCommandLine.h"
+#include "FileNames/AbsoluteName.h"
 #include "ListingCapture.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -26,12 +28,6 @@ constexpr std::size_t BLOCK_MIN = 128;
 constexpr int END_MESSAGE_SHOWN = 128;
 // The engine program, in the front end's own directory.
 const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
-
-// A name that holds a blank goes in double quotes; the engine ends a quoted
-// name at its closing quote.
-QString QuotedIfBlank(const QString& name) {
-  return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
-}
 
 // The hourglass for as long as it lives.
 struct BusyCursor {
@@ -77,11 +73,12 @@ void TForm1::UpdateNameHistory() {
   }
 }
 
-// Contract: starts Program with Arguments (no shell) and returns once it has
-// ended, running the event loop meanwhile so that every window stays live;
-// false when it could not be started.
-bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
+// Contract: starts Program with Arguments (no shell), handing it Block, and
+// returns once it has ended, running the event loop meanwhile so that every
+// window stays live; false when it could not be started.
+bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block) {
   QProcess proc;
+  Block.HandOverTo(proc);
   proc.setProgram(Program);
   proc.setArguments(Arguments);
   proc.setStandardInputFile(QProcess::nullDevice());
@@ -101,10 +98,17 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments) {
   });
 
   struct Running {  // the guard on Start, View, Exit and closing
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
+    Running(bool& f, QProcess*& p, QProcess* proc) : flag(f), engine(p) {
+      flag = true;
+      engine = proc;
+    }
+    ~Running() {
+      flag = false;
+      engine = nullptr;
+    }
     bool& flag;
-  } running(engineRunning_);
+    QProcess*& engine;
+  } running(engineRunning_, engine_, &proc);
 
   proc.start();
   if (!failed && !ended) wait.exec();
@@ -132,8 +136,10 @@ void TForm1::MnbutCompareClick() {
   }
   QComboBox* newBox = ui->MnCbNewFileNm;
   QComboBox* oldBox = ui->MnCbOldFileNm;
-  const QString newName = newBox->currentText().trimmed();
-  const QString oldName = oldBox->currentText().trimmed();
+  // Typed names are taken against the working directory, so that what is
+  // checked, shown and kept in the history names the same file later.
+  const QString newName = kvfe::AbsoluteName(newBox->currentText().trimmed());
+  const QString oldName = kvfe::AbsoluteName(oldBox->currentText().trimmed());
   newBox->setEditText(newName);
   oldBox->setEditText(oldName);
 
@@ -161,11 +167,8 @@ void TForm1::MnbutCompareClick() {
   EngineOptions = BuildEngineOptions();
 
   const QString listType = ui->MnCbListType->currentText();
-  const QString otValue = QuotedIfBlank(TempListingName);
   const QByteArray commandLine =
-      (QuotedIfBlank(newName) + QLatin1Char(' ') + QuotedIfBlank(oldName) + QLatin1Char(' ') + listType +
-       QLatin1Char(' ') + QStringLiteral(" ot=") + otValue + QLatin1Char(' ') + EngineOptions)
-          .toUtf8();
+      EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions).toUtf8();
   std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
                                  listType.toUtf8().size() + EngineOptions.toUtf8().size() +
                                  ProgramDir.toUtf8().size() + TempListingName.toUtf8().size()) +
@@ -178,7 +181,7 @@ void TForm1::MnbutCompareClick() {
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()})) {
+  if (block == nullptr || !RunEngine(program, {block->AddressArgument()}, *block)) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include "CommandBlock.h"
+#include "EngineCall/EngineCommandLine.h"
 #include "FolderRecords.h"
 #include "FolderWindow.h"
 #include "Unit1.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr std::size_t FOLDER_BLOCK_SLACK = 256;
 constexpr int END_MESSAGE_SHOWN = 128;
 const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
-
-// A name in double quotes, each double quote inside doubled, so that any
-// name reaches the engine whole.
-QString QuotedName(const QString& name) {
-  QString q = name;
-  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 }  // namespace
 
@@ -46,8 +39,8 @@ void TForm1::RunFolderCompare(const QString& NewDir, const QString& OldDir) {
   UpdateNameHistory();
   EngineOptions = BuildEngineOptions();
   const QByteArray commandLine =
-      (QuotedName(NewDir) + QLatin1Char(' ') + QuotedName(OldDir) + QStringLiteral(" ot=") +
-       QuotedName(TempListingName) + QStringLiteral(" pairs=") + QuotedName(data.fileName()) +
+      (kvfe::QuoteEngineName(NewDir) + QLatin1Char(' ') + kvfe::QuoteEngineName(OldDir) + QStringLiteral(" ot=") +
+       kvfe::QuoteEngineName(TempListingName) + QStringLiteral(" pairs=") + kvfe::QuoteEngineName(data.fileName()) +
        QLatin1Char(' ') + EngineOptions)
           .toUtf8();
   std::unique_ptr<KvCommandBlock> block =
@@ -55,7 +48,7 @@ void TForm1::RunFolderCompare(const QString& NewDir, const QString& OldDir) {
   ui->MnEdPanStatus->setText(QStringLiteral("Compare Task Activated -- only yielding control when completed."));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ran =
-      block != nullptr && RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()});
+      block != nullptr && RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()}, *block);
   QApplication::restoreOverrideCursor();
   if (!ran) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QShortcut>
 #include <QStyle>
 #include <QTemporaryFile>
 
+#include "FileNames/AbsoluteName.h"
+#include "ReadableColour/ReadableColour.h"
 #include "FolderWindow.h"
 #include "Help/HelpWindow.h"
 #include "Unit3.h"
@@ -25,6 +28,8 @@ constexpr int DESIGN_TOP = 157;
 // Client size of the main window, which cannot be resized.
 constexpr int CLIENT_WIDTH = 484;
 constexpr int CLIENT_HEIGHT = 336;
+// The window's designed text colour (labels, boxes and buttons).
+const QColor DESIGN_TEXT_COLOUR(0, 0, 255);
 // The temporary directory when the environment names none.
 constexpr const char* DEFAULT_TEMP_DIR = "/tmp";
 }  // namespace
@@ -77,6 +82,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   ui->FsDirectoryListBox1->SetDirectory(QDir::currentPath());
   ui->FsFileName->setText(QStringLiteral("*"));
 
+  ApplyTextColours();
   FormCreate(Args);
 
   Form2 = new TForm2(this);
@@ -121,8 +127,10 @@ void TForm1::FormCreate(const QStringList& Args) {
     ShowMessage(TempDirectoryMessage());
   }
 
-  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(Args.at(0));
-  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(Args.at(1));
+  // Names from the command line are relative to the directory the program
+  // was started in: keep them absolute, as every kept name is.
+  if (!Args.isEmpty()) ui->MnCbNewFileNm->setEditText(KeptName(Args.at(0)));
+  if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(KeptName(Args.at(1)));
 }
 
 // Contract: the system's temporary directory: TMPDIR when it is set and not
@@ -157,10 +165,49 @@ QString TForm1::TempDirectoryMessage() {
 // Contract: saves the settings, drops the result list and removes the
 // temporary listing file unless the last capture overflowed.
 void TForm1::FormClose() {
+  // A relative name typed but never started with is kept absolute as well;
+  // any other text is saved as it stands.
+  for (QComboBox* box : {ui->MnCbNewFileNm, ui->MnCbOldFileNm}) box->setEditText(KeptName(box->currentText()));
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
   tempRemoved_ = true;
+}
+
+// Contract: stops the engine first, so that it cannot create the listing
+// file again after it is removed.
+void TForm1::EndBySignal() {
+  if (engine_ != nullptr) {
+    engine_->kill();
+    engine_->waitForFinished();
+  }
+  if (!tempRemoved_ && !KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  tempRemoved_ = true;
+}
+
+// Contract: the designed blue of labels, box texts and button captions, made
+// readable on the window, base and button colours of the current scheme;
+// the palette is set only when a colour changes, so the change it causes
+// ends here.
+void TForm1::ApplyTextColours() {
+  QPalette colours = palette();
+  bool changed = false;
+  const std::pair<QPalette::ColorRole, QPalette::ColorRole> roles[] = {
+      {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base}, {QPalette::ButtonText, QPalette::Button}};
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const auto& [text, background] : roles) {
+      const QColor shown = ReadableOn(DESIGN_TEXT_COLOUR, colours.color(group, background));
+      if (colours.color(group, text) == shown) continue;
+      colours.setColor(group, text, shown);
+      changed = true;
+    }
+  }
+  if (changed) setPalette(colours);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyTextColours();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -209,15 +256,15 @@ void TForm1::MnCkTurnOffHintClick() {
 
 // Contract: two or more names fill both boxes from the first two; one name
 // goes to the new-file box when dropped above the old-file box's top edge,
-// else to the old-file box. Names are taken as given (file names on this
-// system are case-sensitive) and not checked.
+// else to the old-file box. Names keep their case (file names on this
+// system are case-sensitive), are made absolute and are not checked.
 void TForm1::MnShellDropPanel1DropFiles(const QStringList& Names, const QPoint& At) {
   if (Names.size() >= 2) {
-    ui->MnCbNewFileNm->setEditText(Names.at(0));
-    ui->MnCbOldFileNm->setEditText(Names.at(1));
+    ui->MnCbNewFileNm->setEditText(KeptName(Names.at(0)));
+    ui->MnCbOldFileNm->setEditText(KeptName(Names.at(1)));
   } else if (Names.size() == 1) {
     const int oldTop = ui->MnCbOldFileNm->mapTo(ui->MnShellDropPanel1, QPoint(0, 0)).y();
-    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(Names.at(0));
+    (At.y() < oldTop ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(KeptName(Names.at(0)));
   }
 }
 
@@ -292,7 +339,7 @@ bool TForm1::CheckSelectedFileName(QString& Name) {
 }
 
 void TForm1::UseSelectedFile(bool AsNew) {
-  QString name = ui->FsDirectoryListBox1->Directory() + QLatin1Char('/') + ui->FsFileName->text();
+  QString name = AbsoluteName(ui->FsDirectoryListBox1->Directory()) + QLatin1Char('/') + ui->FsFileName->text();
   if (CheckSelectedFileName(name)) (AsNew ? ui->MnCbNewFileNm : ui->MnCbOldFileNm)->setEditText(name);
 }
 

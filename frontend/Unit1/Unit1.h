@@ -15,7 +15,9 @@
 #include <array>
 #include <memory>
 
+class KvCommandBlock;
 class QCheckBox;
+class QProcess;
 class QCloseEvent;
 class QRadioButton;
 class FolderWindow;
@@ -53,6 +55,10 @@ class TForm1 : public QWidget {
   void ViewResults();
   // True from the start of the engine until it has ended.
   bool EngineRunning() const { return engineRunning_; }
+  // The cleanup before the program ends by a signal: a running engine is
+  // stopped and the temporary listing file removed, unless the last capture
+  // overflowed. The settings are not written. The caller ends the process.
+  void EndBySignal();
 
   // Directory the engine program "kvexeng" is started from; the program's
   // own directory unless changed.
@@ -71,6 +77,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private slots:
   void MnButExitClick();
@@ -97,6 +104,7 @@ class TForm1 : public QWidget {
 
  private:
   void FormCreate(const QStringList& Args);
+  void ApplyTextColours();
   void FormClose();
   void ShowMessage(const QString& Text);
   void CreateTempListingFile();
@@ -116,7 +124,7 @@ class TForm1 : public QWidget {
   // Compare launch.
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
-  bool RunEngine(const QString& Program, const QStringList& Arguments);
+  bool RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block);
 
   // Folder compare (both names folders).
   static bool IsFolderPair(const QString& NewName, const QString& OldName);
@@ -131,6 +139,7 @@ class TForm1 : public QWidget {
   std::array<QRadioButton*, 18> dpItems_{}; // don't-process items by index
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
+  QProcess* engine_ = nullptr;  // the engine while it runs
   bool tempRemoved_ = false;
   bool skipHistory_ = false;             // a pair opened from the folder window
   QPair<QString, QString> folderRoots_;  // the folders of the last folder compare

@@ -18,6 +18,12 @@ class TForm3 : public QDialog {
  public slots:
   void ButCloseClick();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // Gives each row its colour, readable on the window's current palette.
+  void ApplyColours();
+
   std::unique_ptr<Ui::TForm3> ui;
 };

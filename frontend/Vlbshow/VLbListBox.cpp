@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QPalette>
 
+#include "VlbRowDelegate.h"
 #include "VlbRows.h"
 
 namespace kvexui {
@@ -50,7 +51,7 @@ QVariant TVLbModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
       return header_;
     case Qt::ForegroundRole:
-      return QBrush(kHeaderTextColor);
+      return QBrush(ShownHeaderColour(QApplication::palette()));
     case Qt::BackgroundRole:
       return QApplication::palette().brush(QPalette::Button);
     case Qt::TextAlignmentRole:
@@ -81,6 +82,7 @@ TVLbListBox::TVLbListBox(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setItemDelegate(new kvexui::TVLbRowDelegate(this));
 }
 
 // Contract: the selected row, -1 when no row is selected.

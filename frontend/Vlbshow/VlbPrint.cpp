@@ -4,9 +4,12 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 
+#include "TextCells/CellPainter.h"
+#include "TextCells/TextCells.h"
 #include "VlbRows.h"
 
 namespace kvexui {
@@ -27,12 +30,41 @@ const char* const kMx80LaterHeading = "  WyKorvex Compare Listing ";
 
 QString PageNumberText(int page) { return QStringLiteral("Page ") + QString::asprintf("%3d", page); }
 
-// Draws text with its top edge at y, as the line positions are top edges.
+// Draws text with its top edge at y, as the line positions are top edges,
+// each character in its cell of the fixed-pitch font.
 void DrawAt(QPainter& painter, int x, int y, const QString& text) {
-  painter.drawText(x, y + painter.fontMetrics().ascent(), text);
+  const QFontMetricsF metrics = QFontMetricsF(painter.font(), painter.device());
+  kvfe::DrawInCells(painter, x, y + painter.fontMetrics().ascent(),
+                    metrics.horizontalAdvance(QLatin1Char('X')), text);
+}
+
+QFont PrintFont(int pointSize) {
+  QFont normal(QStringLiteral("Courier New"));
+  normal.setStyleHint(QFont::Courier);
+  normal.setPointSize(qMax(1, pointSize));
+  return normal;
+}
+
+// The text printed for line j.
+QString PrintedLine(const ListingPrintJob& job, qsizetype j) {
+  return job.mx80 ? DisplayLine(job.list->at(j)) : RowText(job.list, j);
 }
 
 }  // namespace
+
+// Contract: the widest printed line in cells, plus the left margin, times
+// the width of "X" in the print font on the printer, against the paint
+// width of the portrait page.
+bool FitsPortrait(QPrinter& printer, const ListingPrintJob& job) {
+  QPageLayout portrait = printer.pageLayout();
+  portrait.setOrientation(QPageLayout::Portrait);
+  const int pageWidth = portrait.paintRectPixels(printer.resolution()).width();
+  const qreal w = QFontMetricsF(PrintFont(job.pointSize), &printer).horizontalAdvance(QLatin1Char('X'));
+  int widest = 0;
+  const qsizetype count = job.list == nullptr ? 0 : job.list->size();
+  for (qsizetype j = 0; j < count; ++j) widest = qMax(widest, kvfe::TextCells(PrintedLine(job, j)));
+  return (kLeftMarginChars + widest) * w <= pageWidth;
+}
 
 // Contract: page layout as the listing's print form defines it: L = page
 // height div h - 4 lines per page limit, lines from line 3 on, a new page as
@@ -42,9 +74,7 @@ int PrintListing(QPrinter& printer, const ListingPrintJob& job) {
   QPainter painter;
   if (!painter.begin(&printer)) return 0;
 
-  QFont normal(QStringLiteral("Courier New"));
-  normal.setStyleHint(QFont::Courier);
-  normal.setPointSize(qMax(1, job.pointSize));
+  const QFont normal = PrintFont(job.pointSize);
   QFont bold = normal;
   bold.setBold(true);
 
@@ -68,8 +98,7 @@ int PrintListing(QPrinter& printer, const ListingPrintJob& job) {
   int r = kFirstBodyLine;
   const qsizetype count = job.list == nullptr ? 0 : job.list->size();
   for (qsizetype j = 0; j < count; ++j) {
-    const QString text = job.mx80 ? ListingText(job.list->at(j)) : RowText(job.list, j);
-    DrawAt(painter, xLeft, r * h, text);
+    DrawAt(painter, xLeft, r * h, PrintedLine(job, j));
     ++r;
     if (r >= limit) {
       printer.newPage();

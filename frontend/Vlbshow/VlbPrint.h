@@ -16,6 +16,11 @@ struct ListingPrintJob {
   int pointSize = 10;                       // print font size
 };
 
+// True when every printed line of job, at its font size, fits the width of
+// a portrait page of printer (its paper size and margins) after the left
+// margin; the orientation the printer now has does not matter.
+bool FitsPortrait(QPrinter& printer, const ListingPrintJob& job);
+
 // Prints the listing on printer page by page: a bold heading with the page
 // number on each page, then the lines. Returns the number of pages begun,
 // 0 when the printer could not be opened.

@@ -1,35 +1,71 @@
 // Row texts and colours of the results viewer.
 #include "VlbRows.h"
 
-#include <QStringDecoder>
+#include "TextCells/TextCells.h"
 
 namespace kvexui {
 
 namespace {
 
-// The capture cuts long lines by bytes, which can split the last character
-// of a UTF-8 line: a character left incomplete at the very end does not make
-// the line invalid (the decoder keeps it pending instead of flagging it).
-bool IsValidUtf8(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString ignored = decoder.decode(bytes);
-  return !decoder.hasError();
-}
-
 bool StartsWith(QByteArrayView line, const char* prefix, qsizetype n) {
   return line.size() >= n && line.first(n) == QByteArrayView(prefix, n);
 }
 
+bool AllOf(QByteArrayView bytes, bool (*test)(char)) {
+  for (const char c : bytes)
+    if (!test(c)) return false;
+  return true;
+}
+bool IsBlank(char c) { return c == ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigitOrBlank(char c) { return IsBlank(c) || IsDigit(c); }
+
+// Width of the new-file number field: five digits and two blanks, where a
+// longer number runs on into the blanks.
+constexpr qsizetype kNumberDigits = 5;
+constexpr qsizetype kNumberFieldEnd = kNumberColumn + 7;
+
+// Length of the UTF-8 sequence a lead byte begins, 0 for a byte that is no
+// lead byte.
+int SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
 }  // namespace
 
-// Contract: returns the display form of listing bytes, UTF-8 if valid (a
-// character cut short at the end left out), else Latin-1. Listings of files
-// in either encoding then read naturally.
-QString ListingText(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(bytes);  // an incomplete last character is left out
-  if (!decoder.hasError()) return text;
-  return QString::fromLatin1(bytes);
+// Contract: returns the display form of listing bytes: UTF-8, with U+FFFD
+// for each invalid or cut sequence. The row's other characters keep their
+// places whatever encoding the compared files used.
+QString ListingText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+
+// Contract: flag columns "I - ", "D - ", "IM- ", "DM- ", "RN- ", "RO- " or
+// four blanks; two blanks before the number field; the number field's first
+// five columns all digits or all blanks, the next two digits or blanks.
+bool IsColumnLine(QByteArrayView line) {
+  if (line.size() < kNumberColumn + kNumberDigits) return false;
+  const QByteArrayView flag = line.first(kTextColumn);
+  if (!(AllOf(flag, IsBlank) || (IsChangeLine(line) && flag.at(3) == ' '))) return false;
+  if (!AllOf(line.sliced(kTextColumn + kTextColumns, kNumberColumn - kTextColumn - kTextColumns), IsBlank))
+    return false;
+  const QByteArrayView number = line.sliced(kNumberColumn, kNumberDigits);
+  if (!AllOf(number, IsBlank) && !AllOf(number, IsDigit)) return false;
+  const qsizetype runOn = qMin(line.size(), kNumberFieldEnd) - (kNumberColumn + kNumberDigits);
+  return AllOf(line.sliced(kNumberColumn + kNumberDigits, runOn), IsDigitOrBlank);
+}
+
+// Contract: the text columns, decoded on their own, are padded to their 80
+// cells; the flag columns and everything after the text columns are decoded
+// as they stand. Other lines are decoded whole.
+QString DisplayLine(QByteArrayView line) {
+  if (!IsColumnLine(line)) return ListingText(line);
+  const qsizetype afterText = kTextColumn + kTextColumns;
+  return ListingText(line.first(kTextColumn)) +
+         kvfe::PadToCells(ListingText(line.sliced(kTextColumn, kTextColumns)), int(kTextColumns)) +
+         ListingText(line.sliced(afterText));
 }
 
 // Contract: exact, case-sensitive test of the first three bytes against the
@@ -41,18 +77,34 @@ bool IsChangeLine(QByteArrayView line) {
   return false;
 }
 
-// Contract: row number and line, cut at kMaxRowChars bytes; the cut backs off
-// to a character boundary in a UTF-8 line so the row still decodes as UTF-8.
-QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i) {
-  QByteArray row = QString::asprintf("%4lld  ", static_cast<long long>(i + 1)).toLatin1();
-  row += list.at(i);
-  if (row.size() > kMaxRowChars) {
-    qsizetype cut = kMaxRowChars;
-    if (IsValidUtf8(row))
-      while (cut > 0 && (static_cast<unsigned char>(row.at(cut)) & 0xC0) == 0x80) --cut;
-    row.truncate(cut);
+QByteArray RowNumber(qsizetype i) {
+  return QString::asprintf("%4lld  ", static_cast<long long>(i + 1)).toLatin1();
+}
+
+// Contract: the line cut where number and line reach kMaxRowChars bytes;
+// when the cut falls inside a well-formed UTF-8 character, the cut moves to
+// that character's first byte.
+QByteArray RowLineBytes(const QList<QByteArray>& list, qsizetype i) {
+  const QByteArray& line = list.at(i);
+  const qsizetype room = qMax<qsizetype>(0, kMaxRowChars - RowNumber(i).size());
+  if (line.size() <= room) return line;
+  qsizetype cut = room;
+  for (qsizetype lead = cut - 1; lead >= 0 && lead >= cut - 3; --lead) {
+    const auto c = static_cast<unsigned char>(line.at(lead));
+    if (IsContinuation(c)) continue;
+    const int length = SequenceLength(c);
+    bool wellFormed = length > cut - lead && lead + length <= line.size();
+    for (qsizetype k = lead + 1; wellFormed && k < lead + length; ++k)
+      wellFormed = IsContinuation(static_cast<unsigned char>(line.at(k)));
+    if (wellFormed) cut = lead;
+    break;
   }
-  return row;
+  return line.left(cut);
+}
+
+// Contract: row number and the row's line bytes.
+QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i) {
+  return RowNumber(i) + RowLineBytes(list, i);
 }
 
 // Contract: the list control's own error text, with the index asked for.
@@ -63,7 +115,7 @@ QString OutOfRangeRowText(qint64 i) {
 // Contract: the row text of a valid index, else the out-of-range text.
 QString RowText(const QList<QByteArray>* list, qint64 i) {
   if (list == nullptr || i < 0 || i >= list->size()) return OutOfRangeRowText(i);
-  return ListingText(RowBytes(*list, i));
+  return QString::fromLatin1(RowNumber(i)) + DisplayLine(RowLineBytes(*list, i));
 }
 
 // Contract: colour by the flag or file-title prefix of the raw line, tested

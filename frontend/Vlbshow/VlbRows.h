@@ -23,22 +23,46 @@ inline const QColor kNewFileColor{0, 0, 255};
 inline const QColor kMatchedColor{0, 0, 0};
 inline const QColor kHeaderTextColor{0, 0, 128};
 
-// Decodes listing bytes for display: as UTF-8 when the bytes are valid
-// UTF-8, else as Latin-1 (so every byte shows as some character).
+// Columns of a listing body line, in bytes as the listing file holds them:
+// the flag columns, the line text (80 columns) and the line-number field.
+inline constexpr qsizetype kTextColumn = 4;
+inline constexpr qsizetype kTextColumns = 80;
+inline constexpr qsizetype kNumberColumn = 86;
+
+// Decodes listing bytes for display as UTF-8; every invalid sequence, and a
+// sequence cut short, becomes U+FFFD.
 QString ListingText(QByteArrayView bytes);
+
+// True for a listing body line: a change flag or four blanks, the line text
+// and a line-number field at its fixed column (five digits or five blanks).
+bool IsColumnLine(QByteArrayView line);
+
+// The display text of one listing line: decoded by ListingText; in a body
+// line the text columns are padded to 80 display cells, so that the fields
+// after them stand at the same cells as in a line of plain ASCII text.
+QString DisplayLine(QByteArrayView line);
 
 // True exactly when the line begins with one of the six change flags.
 bool IsChangeLine(QByteArrayView line);
 
-// The row text of line i as bytes: the row number "%4d  " and the line,
-// cut to kMaxRowChars bytes (never inside a UTF-8 character of a UTF-8
-// line). i must be a valid index of list.
+// The row number field of row i: "%4d  ".
+QByteArray RowNumber(qsizetype i);
+
+// The bytes of line i that its row holds: the row number and these take at
+// most kMaxRowChars bytes; a UTF-8 character the cut would split is left
+// out whole. i must be a valid index of list.
+QByteArray RowLineBytes(const QList<QByteArray>& list, qsizetype i);
+
+// The row text of line i as bytes: the row number and RowLineBytes. i must
+// be a valid index of list.
 QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i);
 
-// The text shown for row i; for an index outside the list, the error text.
+// The text shown for row i: the row number and the DisplayLine of its
+// bytes; for an index outside the list, the error text.
 QString RowText(const QList<QByteArray>* list, qint64 i);
 
-// The text colour of row i, decided on the raw listing line.
+// The designed text colour of row i, decided on the raw listing line; the
+// list draws it made readable on its colour scheme (VlbRowDelegate.h).
 QColor RowColor(const QList<QByteArray>* list, qint64 i);
 
 // The error text shown for a row index outside the list.

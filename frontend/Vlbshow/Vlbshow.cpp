@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "ReadableColour/ReadableColour.h"
 #include "Unit3.h"
 #include "VLbListBox.h"
 #include "VlbIcons.h"
@@ -73,6 +74,32 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     return dialog.selectedFiles().first();
   };
   Clock = [] { return QDateTime::currentDateTime(); };
+  ApplyPanelColours();
+}
+
+// Contract: "New File = " and the new name in the new-file colour, "Old
+// File = " and the old name in the old-file colour, each made readable on
+// the window colour the panel is drawn on.
+void TForm2::ApplyPanelColours() {
+  const struct {
+    QLabel* label;
+    QColor designed;
+  } parts[] = {{ui->LblNewFile, kvexui::kNewFileColor},
+               {ui->NFName, kvexui::kNewFileColor},
+               {ui->LblOldFile, kvexui::kOldFileColor},
+               {ui->OFName, kvexui::kOldFileColor}};
+  for (const auto& part : parts) {
+    part.label->setStyleSheet(QString());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText,
+                     kvfe::ShownTextColour(part.designed, palette(), QPalette::WindowText, QPalette::Window));
+    part.label->setPalette(colours);
+  }
+}
+
+void TForm2::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyPanelColours();
 }
 
 TForm2::~TForm2() = default;
@@ -91,6 +118,9 @@ void TForm2::Prepare(const QList<QByteArray>* ResultList, const QString& FontSiz
   newFileName_ = NFName;
   ui->NFName->setText(NFName);
   ui->OFName->setText(OFName);
+  // The list takes the keys from the moment the viewer opens: arrows and
+  // page keys move through it without a click first.
+  ui->VLbListbox1->setFocus();
 }
 
 QString TForm2::FontSizeBoxText() const { return ui->CbFontSize->currentText(); }
@@ -219,7 +249,8 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// Contract: the viewer is centred on the screen the first time it is shown.
+// Contract: the viewer is centred on the screen the first time it is shown;
+// the list has the focus whenever it is shown.
 void TForm2::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
@@ -230,6 +261,7 @@ void TForm2::showEvent(QShowEvent* event) {
     }
   }
   QDialog::showEvent(event);
+  ui->VLbListbox1->setFocus();
 }
 
 // Contract: closing the viewer also closes its legend.
@@ -243,20 +275,23 @@ void TForm2::done(int result) {
 void TForm2::LsButPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("WyKorvex Compare Listing"));
-  if (!RunPrintDialog(printer)) return;
   const QString sizeText = ui->CbFontSize->currentText();
   bool ok = false;
   const int pointSize = sizeText.toInt(&ok);
-  if (!ok) {
-    QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
-                          QStringLiteral("'%1' is not a valid integer value").arg(sizeText));
-    return;
-  }
   kvexui::ListingPrintJob job;
   job.list = resultList_;
   job.header = headerText_;
   job.mx80 = Mx80();
   job.pointSize = pointSize;
+  // The dialog offers landscape when a line would be cut on a portrait page;
+  // the user can still change it there.
+  if (ok && !kvexui::FitsPortrait(printer, job)) printer.setPageOrientation(QPageLayout::Landscape);
+  if (!RunPrintDialog(printer)) return;
+  if (!ok) {
+    QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
+                          QStringLiteral("'%1' is not a valid integer value").arg(sizeText));
+    return;
+  }
   if (kvexui::PrintListing(printer, job) == 0) {
     QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
                           QStringLiteral("The printer could not be opened."));

@@ -47,7 +47,8 @@ class TForm2 : public QDialog {
   void SetMainWindowState(std::function<QString()> listTypeText,
                           std::function<bool()> mx80Checked);
 
-  // Row text and text colour of row i, as the list shows them.
+  // Row text of row i as the list shows it, and the row's designed text
+  // colour (drawn made readable on the list's colour scheme).
   QString VLbListbox1GetItem(qint64 i) const;
   QColor VLbListbox1GetItemColor(qint64 i) const;
 
@@ -84,10 +85,14 @@ class TForm2 : public QDialog {
   void done(int result) override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The bottom panel's file names in the new-file and old-file colours,
+  // readable on the window's current palette.
+  void ApplyPanelColours();
   bool NavigationOff() const;
   bool Mx80() const;
   void ConfigureSaveDialog(QFileDialog& dialog) const;

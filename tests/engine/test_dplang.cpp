@@ -257,7 +257,9 @@ TEST(LangKeywords, InTheTableAndNoKeywordIsAPrefixOfAnother) {
     EXPECT_NE(std::find(table.begin(), table.end(), w), table.end()) << w;
   for (const std::string& a : table)
     for (const std::string& b : table)
-      if (a != b) { EXPECT_NE(b.rfind(a, 0), 0u) << a << " / " << b; }
+      if (a != b) {
+        EXPECT_NE(b.rfind(a, 0), 0u) << a << " / " << b;
+      }
 }
 
 // Each language keyword selects its filter alone, the last don't-process

@@ -153,9 +153,15 @@ TEST_P(FolderTable, StatusAndCountsOfEachPair) {
     ASSERT_NE(r, nullptr) << e.path;
     EXPECT_EQ(r->status, e.status) << e.path << ": " << kvex::folder::StatusName(r->status)
                                    << " " << r->reason;
-    if (e.inserted >= 0) { EXPECT_EQ(r->inserted, e.inserted) << e.path; }
-    if (e.deleted >= 0) { EXPECT_EQ(r->deleted, e.deleted) << e.path; }
-    if (e.reformatted >= 0) { EXPECT_EQ(r->reformatted, e.reformatted) << e.path; }
+    if (e.inserted >= 0) {
+      EXPECT_EQ(r->inserted, e.inserted) << e.path;
+    }
+    if (e.deleted >= 0) {
+      EXPECT_EQ(r->deleted, e.deleted) << e.path;
+    }
+    if (e.reformatted >= 0) {
+      EXPECT_EQ(r->reformatted, e.reformatted) << e.path;
+    }
   }
   for (const std::string& a : GetParam().absent) EXPECT_EQ(Find(got, a), nullptr) << a;
   for (std::size_t k = 1; k < got.size(); ++k) EXPECT_LT(got[k - 1].path, got[k].path);

@@ -56,6 +56,8 @@ const GitCase kGitCases[] = {
      "git config diff.kvex.command \"$K --git --format=listing\" && "
      "git diff --cached -- f.c | grep -a -c -e '^I - ' -e '^D - '",
      0, "3\n"},
+    // git calls an external diff with the path alone for an unmerged path.
+    {"unmerged_path", "$K --git f.c", 0, "* Unmerged path f.c\n"},
     {"driver_brief",
      "echo '*.c diff=kvex' >.gitattributes && git config diff.kvex.command \"$K --git -q\" && "
      "git diff --cached -- f.c",

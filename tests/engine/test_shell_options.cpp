@@ -77,6 +77,8 @@ const ShellCase kCases[] = {
      true, "kvexeng: the output file old.c is one of the input files"},
     {"json_to_file", "$K --format=json -o j new.c old.c; s=$?; head -c 15 j; exit $s", 1,
      "{\"type\":\"header", true, ""},
+    {"unified_bare_long", "$K --unified new.c old.c | sed -n 3p", 0, "@@ -1,3 +1,4 @@\n", true, ""},
+    {"color_bare", "$K --color -u new.c old.c | grep -c $'\\033' ; true", 0, "0\n", true, ""},
     {"unified_dash_stdout", "$K -u -o - new.c old.c", 1, "--- old.c\t", false, ""},
     {"unified_context0", "$K -U 0 new.c old.c | sed -n 3p", 0, "@@ -2 +2 @@\n", true, ""},
     {"json", "$K --format=json new.c old.c | head -1 | cut -c1-40", 0,

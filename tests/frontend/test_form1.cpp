@@ -12,6 +12,7 @@
 #include "FileSelect.h"
 #include "Help/HelpWindow.h"
 #include "test_form1_kit.h"
+#include "test_palettes.h"
 
 using kit::Click;
 using kit::Find;
@@ -234,6 +235,27 @@ class TestForm1 : public QObject {
     QApplication::sendEvent(panel, &drop);
     QCOMPARE(Text(&f, "MnCbNewFileNm"), expectNew);
     QCOMPARE(Text(&f, "MnCbOldFileNm"), expectOld);
+  }
+
+  // The window's blue text stays readable when the desktop's scheme turns
+  // dark, and is the designed blue again on a light one.
+  void textColoursFollowTheScheme() {
+    TForm1 f({});
+    f.show();
+    kvextest::SchemeGuard guard(kvextest::DarkPalette());
+    const QColor blue(0, 0, 255);
+    for (bool dark : {true, false}) {
+      guard.Set(dark ? kvextest::DarkPalette() : kvextest::LightPalette());
+      const QPalette p = Find<QLabel>(&f, "MnLblNF")->palette();
+      for (auto [text, background] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                      std::pair{QPalette::Text, QPalette::Base},
+                                      std::pair{QPalette::ButtonText, QPalette::Button}}) {
+        QVERIFY(kvextest::ReadableFormOf(p.color(text), blue, p.color(background)));
+        if (!dark) QCOMPARE(p.color(text), blue);
+      }
+      QVERIFY(kvextest::ReadableFormOf(Find<QComboBox>(&f, "MnCbNewFileNm")->palette().color(QPalette::Text), blue,
+                                       Find<QComboBox>(&f, "MnCbNewFileNm")->palette().color(QPalette::Base)));
+    }
   }
 
   void fileSelectPage() {

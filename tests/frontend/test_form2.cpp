@@ -14,7 +14,9 @@
 #include "VLbListBox.h"
 #include "VlbRows.h"
 #include "Vlbshow.h"
+#include "VlbRowDelegate.h"
 #include "test_form2_support.h"
+#include "test_palettes.h"
 
 using kvextest::FixturePath;
 using kvextest::LoadListing;
@@ -88,6 +90,9 @@ class TestForm2 : public QObject {
   void sizeButtons();
   void narrowWindowKeepsListWidth();
   void homeAndEndKeys();
+  void listHasFocusWhenOpened();
+  void rowColoursReadableOnBothSchemes_data();
+  void rowColoursReadableOnBothSchemes();
   void legendShownOnceAndClosedWithViewer();
   void legendUsableWhileViewerIsModal();
   void saveAs_data();
@@ -147,11 +152,13 @@ void TestForm2::rowTexts_data() {
   QTest::newRow("insert line")
       << 7 << QStringLiteral("   8  I - Sales rose in every region.") + QString(55, ' ') +
                   QStringLiteral("00004  INSERT(NEW)         LEN = 2");
+  // Two bytes of the listing make one cell: the numbers keep their cells.
   QTest::newRow("utf-8 line") << 10
-      << QStringLiteral("  11      Caf\u00e9 opened in the lobby") + QString(57, ' ') +
+      << QStringLiteral("  11      Caf\u00e9 opened in the lobby") + QString(58, ' ') +
              QStringLiteral("00007               00005");
+  // Bytes that are no UTF-8 show as U+FFFD, one cell each: the columns stay.
   QTest::newRow("latin-1 line") << 14
-      << QStringLiteral("  15      Caf\u00e9 menu: cr\u00e8me br\u00fbl\u00e9e") + QString(59, ' ') +
+      << QStringLiteral("  15      Caf\ufffd menu: cr\ufffdme br\ufffdl\ufffde") + QString(59, ' ') +
              QStringLiteral("00009               00008  LEN = 1");
   QTest::newRow("last line") << 27
       << QStringLiteral("  28   INFORM01: The processed files have differences            .");
@@ -235,12 +242,13 @@ void TestForm2::longRowsAreCutAt255() {
   QCOMPARE(kvexui::RowBytes(list, 1).size(), 254);
 
   // A UTF-8 line whose last character the capture's byte cut split: the
-  // half character is left out and the rest still shows as UTF-8.
+  // row's own cut leaves a split character out; one split before the row
+  // cut shows as U+FFFD, and the rest still shows as UTF-8.
   const QByteArray halfCut = QByteArray(127, '\0').replace('\0', "\xc3\xa9") + "\xc3";
   const QList<QByteArray> cut{halfCut, "x" + halfCut.right(3)};
   auto cutViewer = MakeViewer(&cut);
   QCOMPARE(cutViewer->VLbListbox1GetItem(0), QStringLiteral("   1  ") + QString(124, QChar(0xe9)));
-  QCOMPARE(cutViewer->VLbListbox1GetItem(1), QStringLiteral("   2  x") + QChar(0xe9));
+  QCOMPARE(cutViewer->VLbListbox1GetItem(1), QStringLiteral("   2  x") + QChar(0xe9) + QChar(0xfffd));
 }
 
 void TestForm2::wideRowNumbers() {
@@ -454,6 +462,83 @@ void TestForm2::narrowWindowKeepsListWidth() {
   QCOMPARE(viewer->frameGeometry().width(), 2 * box->x());
   QCOMPARE(box->width(), 60);
   QCOMPARE(box->height(), 250 - 86 - 41);
+}
+
+// The keys work at once: the list has the focus whenever the viewer opens,
+// also after a save gave it to Return the time before.
+void TestForm2::listHasFocusWhenOpened() {
+  const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
+  auto viewer = MakeViewer(&list);
+  auto* box = Child<TVLbListBox>(viewer.get(), "VLbListbox1");
+  viewer->show();
+  QVERIFY(QTest::qWaitForWindowActive(viewer.get()));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(viewer->SelectedRow(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  QVERIFY(viewer->SelectedRow() > 2);
+  // The accelerators work from the list too: Alt+B is "To&Bottom ", whose
+  // press shows before it clicks.
+  QTest::keyClick(viewer->windowHandle(), Qt::Key_B, Qt::AltModifier);
+  QTRY_COMPARE(viewer->SelectedRow(), int(list.size()) - 1);
+  // Opened again after Return had the focus: the list takes it back.
+  Child<QWidget>(viewer.get(), "LsButReturn")->setFocus();
+  viewer->hide();
+  viewer->Prepare(&list, QStringLiteral("10"), QString(), QString());
+  viewer->show();
+  QCOMPARE(viewer->focusWidget(), static_cast<QWidget*>(box));
+}
+
+// On a light and on a dark scheme, matched rows take the scheme's text
+// colour and change rows their colour made readable on the list's base.
+void TestForm2::rowColoursReadableOnBothSchemes_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QColor>("designed");
+  const QColor red(255, 0, 0), blue(0, 0, 255), black(0, 0, 0);
+  for (bool dark : {false, true}) {
+    const char* scheme = dark ? "dark" : "light";
+    QTest::addRow("%s matched", scheme) << dark << QByteArray("    text") << black;
+    QTest::addRow("%s inserted", scheme) << dark << QByteArray("I - text") << blue;
+    QTest::addRow("%s deleted", scheme) << dark << QByteArray("D - text") << red;
+    QTest::addRow("%s old title", scheme) << dark << QByteArray("Old File = b") << red;
+  }
+}
+
+void TestForm2::rowColoursReadableOnBothSchemes() {
+  QFETCH(bool, dark);
+  QFETCH(QByteArray, line);
+  QFETCH(QColor, designed);
+  const QPalette scheme = dark ? kvextest::DarkPalette() : kvextest::LightPalette();
+  kvextest::SchemeGuard guard(scheme);
+  const QList<QByteArray> list{"", line};
+  auto viewer = MakeViewer(&list);
+  viewer->show();
+  QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+  auto* box = Child<TVLbListBox>(viewer.get(), "VLbListbox1");
+  QVERIFY(qobject_cast<kvexui::TVLbRowDelegate*>(box->itemDelegate()) != nullptr);
+  const QColor role = box->model()->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+  QCOMPARE(role, designed);
+  const QColor shown = kvexui::ShownRowColour(role, box->palette());
+  const QColor base = box->palette().color(QPalette::Base);
+  QCOMPARE(base, scheme.color(QPalette::Base));
+  if (designed == QColor(0, 0, 0))
+    QCOMPARE(shown, scheme.color(QPalette::Text));
+  else
+    QVERIFY2(kvextest::ReadableFormOf(shown, designed, base), qPrintable(shown.name()));
+  // The file names of the bottom panel in the new and old colours.
+  const QColor window = viewer->palette().color(QPalette::Window);
+  for (const char* name : {"LblNewFile", "NFName", "LblOldFile", "OFName"}) {
+    auto* label = Child<QLabel>(viewer.get(), name);
+    const QColor colour = label->palette().color(label->foregroundRole());
+    const QColor panelDesigned = QByteArray(name).contains("New") || QByteArray(name).startsWith("NF")
+                                     ? QColor(0, 0, 255)
+                                     : QColor(255, 0, 0);
+    QVERIFY2(kvextest::ReadableFormOf(colour, panelDesigned, window), name);
+  }
+  // The header row's text stands out from the button face it is drawn on.
+  const QColor header = box->model()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color();
+  QVERIFY(kvfe::ContrastRatio(header, scheme.color(QPalette::Button)) >= kvfe::kMinTextContrast);
 }
 
 void TestForm2::homeAndEndKeys() {

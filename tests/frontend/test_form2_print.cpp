@@ -115,6 +115,8 @@ class TestForm2Print : public QObject {
   void fontSizeSetsLinesPerPage();
   void invalidFontSizeStopsPrint();
   void cancelledDialogPrintsNothing();
+  void dialogOpensInLandscapeForWideLines_data();
+  void dialogOpensInLandscapeForWideLines();
 };
 
 void TestForm2Print::numberedPages() {
@@ -163,9 +165,11 @@ void TestForm2Print::mx80Pages() {
   for (const QStringList& page : pages) printed += page.mid(1);
   QStringList expected;
   for (const QByteArray& line : list)
-    if (!line.trimmed().isEmpty()) expected << QString::fromLatin1(line);
-  // The Latin-1 line prints as Latin-1, the UTF-8 line as UTF-8.
-  for (QString& line : expected) line = line.replace(QStringLiteral("Caf\u00c3\u00a9"), QStringLiteral("Caf\u00e9"));
+    if (!line.trimmed().isEmpty()) expected << QString::fromUtf8(line);
+  // The UTF-8 line prints as UTF-8; each byte of the Latin-1 line that is
+  // no UTF-8 prints as the replacement character.
+  QVERIFY(expected.contains(QStringLiteral("    Caf\ufffd menu: cr\ufffdme br\ufffdl\ufffde") + QString(59, ' ') +
+                            QStringLiteral("00009               00008  LEN = 1")));
   QCOMPARE(printed.size(), expected.size());
   for (qsizetype k = 0; k < printed.size(); ++k)
     QVERIFY2(SameAsPrinted(printed[k], expected[k]),
@@ -219,6 +223,42 @@ void TestForm2Print::cancelledDialogPrintsNothing() {
   };
   viewer.LsButPrintClick();
   QVERIFY(!QFile::exists(path));
+}
+
+void TestForm2Print::dialogOpensInLandscapeForWideLines_data() {
+  QTest::addColumn<int>("lineChars");
+  QTest::addColumn<bool>("mx80");
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<bool>("landscape");
+  // A portrait page is about 100 columns wide at size 10 (A4 or Letter).
+  QTest::newRow("listing-wide rows at 10") << 132 << false << "10" << true;
+  QTest::newRow("100 columns at 10") << 100 << false << "10" << true;
+  QTest::newRow("60 columns at 10") << 60 << false << "10" << false;
+  QTest::newRow("80 columns without numbers at 8") << 80 << true << "8" << false;
+  QTest::newRow("80 columns with numbers at 12") << 80 << false << "12" << true;
+  QTest::newRow("short lines at 12") << 10 << false << "12" << false;
+  QTest::newRow("size not a number") << 132 << false << "1x" << false;
+}
+
+void TestForm2Print::dialogOpensInLandscapeForWideLines() {
+  QFETCH(int, lineChars);
+  QFETCH(bool, mx80);
+  QFETCH(QString, size);
+  QFETCH(bool, landscape);
+  const QList<QByteArray> list{" ", QByteArray(lineChars, 'w'), "short"};
+  TForm2 viewer;
+  viewer.SetMainWindowState([] { return QStringLiteral("Chng"); }, [mx80] { return mx80; });
+  viewer.Prepare(&list, size, QString(), QString());
+  bool asked = false;
+  QPageLayout::Orientation offered = QPageLayout::Portrait;
+  viewer.RunPrintDialog = [&](QPrinter& printer) {
+    asked = true;
+    offered = printer.pageLayout().orientation();
+    return false;
+  };
+  viewer.LsButPrintClick();
+  QVERIFY(asked);
+  QCOMPARE(offered, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 QTEST_MAIN(TestForm2Print)

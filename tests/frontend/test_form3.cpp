@@ -1,7 +1,7 @@
 // GUI tests of the legend window: it explains every change flag of the
-// listing in the colour the results viewer gives a line with that flag, its
-// rows can be read whole, and it is a fixed window that Close hides and the
-// viewer shows again.
+// listing in the colour the results viewer gives a line with that flag (made
+// readable on the desktop's scheme), its rows can be read whole, and it is a
+// fixed window that Close hides and the viewer shows again.
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -12,6 +12,7 @@
 
 #include "Unit3.h"
 #include "VlbRows.h"
+#include "test_palettes.h"
 
 namespace {
 
@@ -71,8 +72,10 @@ void TestForm3::flagInTheViewersColour_data() {
   QTest::newRow("reformat old") << QByteArray("RO- a respaced  old line");
 }
 
-// The legend has one row for the flag, and shows flag and explanation in
-// the colour the viewer shows the line in.
+// The legend has one row for the flag. On the light and on a dark scheme it
+// shows flag and explanation alike: the matched row in the scheme's own text
+// colour, every other row in the viewer's colour for the line, made readable
+// on the window.
 void TestForm3::flagInTheViewersColour() {
   QFETCH(QByteArray, line);
   TForm3 legend;
@@ -86,10 +89,20 @@ void TestForm3::flagInTheViewersColour() {
     if (change ? shown == flag : !IsChangeFlag(shown)) found.push_back(r);
   }
   QCOMPARE(found.size(), std::size_t{1});
-  const QColor want = ViewerColour(line);
-  QCOMPARE(TextColour(found[0].flag), want);
-  QCOMPARE(TextColour(found[0].text), want);
-  QVERIFY(!found[0].text->text().trimmed().isEmpty());
+  const KeyRow row = found[0];
+  QVERIFY(!row.text->text().trimmed().isEmpty());
+  const QColor designed = ViewerColour(line);
+  kvextest::SchemeGuard guard(kvextest::LightPalette());
+  for (const QPalette& scheme : {kvextest::LightPalette(), kvextest::DarkPalette()}) {
+    guard.Set(scheme);
+    const QColor window = legend.palette().color(QPalette::Window);
+    const QColor shown = TextColour(row.flag);
+    QCOMPARE(TextColour(row.text), shown);
+    if (change)
+      QVERIFY2(kvextest::ReadableFormOf(shown, designed, window), qPrintable(shown.name()));
+    else
+      QCOMPARE(shown, scheme.color(QPalette::WindowText));
+  }
 }
 
 // Besides the matched line, every row explains a flag the listing has.

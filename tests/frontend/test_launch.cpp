@@ -167,6 +167,82 @@ class TestLaunch : public QObject {
     QVERIFY(!BlockMapped());
   }
 
+  // Names reach the engine's command line quoted where they hold a blank or
+  // a double quote, each double quote inside doubled.
+  void namesQuotedForTheEngine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << "plain.txt" << "plain.txt";
+    QTest::newRow("blank") << "a b.txt" << "\"a b.txt\"";
+    QTest::newRow("leading quote") << "\"q.txt" << "\"\"\"q.txt\"";
+    QTest::newRow("trailing quote") << "q.txt\"" << "\"q.txt\"\"\"";
+    QTest::newRow("quoted words") << "he said \"hi\" x.txt" << "\"he said \"\"hi\"\" x.txt\"";
+    QTest::newRow("doubled quotes") << "two\"\"q" << "\"two\"\"\"\"q\"";
+    QTest::newRow("leading dash") << "-dash.txt" << "-dash.txt";
+    QTest::newRow("non-ascii") << "caf\u00e9 \u65e5.txt" << "\"caf\u00e9 \u65e5.txt\"";
+  }
+  void namesQuotedForTheEngine() {
+    QFETCH(QString, name);
+    QFETCH(QString, quoted);
+    const QString n = data_.filePath(name), o = data_.filePath("old " + name);
+    kit::WriteFile(n, "n");
+    kit::WriteFile(o, "o");
+    QTemporaryDir listingDir(data_.path() + "/listing dir \"XXXXXX");  // the listing name is quoted too
+    TForm1 f({n, o});
+    f.ProgramDir = engineDir_.path();
+    Find<QCheckBox>(&f, "MnCkViewResults")->setChecked(true);
+    f.TempListingName = listingDir.filePath("Kvx1");
+    kit::ModalAnswerer answers;
+    Click(&f, "MnbutCompare");
+    QVERIFY(answers.messages.isEmpty());
+    const QString dir = data_.path() + "/";
+    const auto q = [](QString s) {
+      return s.contains(' ') || s.contains('"') ? '"' + s.replace("\"", "\"\"") + '"' : s;
+    };
+    QVERIFY(!dir.contains(' ') && !dir.contains('"'));
+    const QString expected = (quoted.startsWith('"') ? '"' + dir + quoted.mid(1) : dir + quoted) + ' ' +
+                             q(o) + " Chng  ot=" + q(f.TempListingName) + ' ';
+    QCOMPARE(QString::fromUtf8(kit::ReadFile(EnginePath("cmdline.txt"))), expected);
+    QVERIFY(f.TempListingName.contains('"'));
+  }
+
+  // Names given relative (on the command line or typed) are made absolute
+  // against the working directory before they are checked, passed, kept in
+  // the history and saved; a start from another directory finds them again.
+  void relativeNamesKeptAbsolute() {
+    struct BackToStart {  // the working directory is the process's: put it back on every path
+      QString dir = QDir::currentPath();
+      ~BackToStart() { QDir::setCurrent(dir); }
+    } backToStart;
+    QVERIFY(QDir::setCurrent(data_.path()));
+    {
+      TForm1 f({"new.txt", "./sub/../old.txt"});
+      f.ProgramDir = engineDir_.path();
+      QCOMPARE(Text(&f, "MnCbNewFileNm"), new_);
+      QCOMPARE(Text(&f, "MnCbOldFileNm"), old_);
+      kit::SetEditText(&f, "MnCbOldFileNm", "  old.txt ");  // typed
+      Find<QCheckBox>(&f, "MnCkViewResults")->setChecked(true);
+      kit::ModalAnswerer answers;
+      Click(&f, "MnbutCompare");
+      QVERIFY(answers.messages.isEmpty());
+      QVERIFY(kit::ReadFile(EnginePath("cmdline.txt")).startsWith((new_ + ' ' + old_ + ' ').toUtf8()));
+      QCOMPARE(kit::Items(&f, "MnCbNewFileNm"), QStringList{new_});
+      QCOMPARE(kit::Items(&f, "MnCbOldFileNm"), QStringList{old_});
+      kit::SetEditText(&f, "MnCbNewFileNm", "typed-only.txt");  // typed, never started with
+      QVERIFY(f.close());
+    }
+    const QByteArray ini = dirs_.ReadIni();
+    QVERIFY(ini.contains(("NewFileNm=" + data_.path() + "/typed-only.txt\r\n").toUtf8()));
+    QVERIFY(ini.contains(("NFCombo0=" + new_ + "\r\n").toUtf8()));
+    QVERIFY(ini.contains(("OFCombo0=" + old_ + "\r\n").toUtf8()));
+    QVERIFY(QDir::setCurrent(engineDir_.path()));
+    {
+      TForm1 f({});
+      QCOMPARE(kit::Items(&f, "MnCbNewFileNm"), QStringList{new_});
+      QVERIFY(QFileInfo(kit::Items(&f, "MnCbOldFileNm").value(0)).isFile());
+    }
+  }
+
   void historyGrowsAtTheTop() {
     kit::WriteFile(EnginePath("endmsg.txt"), "done");
     TForm1 f({new_, old_});

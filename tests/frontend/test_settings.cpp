@@ -164,11 +164,12 @@ class TestSettings : public QObject {
   void argumentsOverrideStoredNames() {
     kit::PrivateDirs dirs;
     dirs.WriteIni("[WyKvex16]\nNewFileNm=/stored/new\nOldFileNm=/stored/old\n");
-    TForm1 two({" My New.C", "Old.c ", "third"});
-    QCOMPARE(Text(&two, "MnCbNewFileNm"), QStringLiteral(" My New.C"));
-    QCOMPARE(Text(&two, "MnCbOldFileNm"), QStringLiteral("Old.c "));
+    TForm1 two({" /My New.C", "/a/../Old.c ", "third"});
+    QCOMPARE(Text(&two, "MnCbNewFileNm"), QStringLiteral(" /My New.C"));
+    QCOMPARE(Text(&two, "MnCbOldFileNm"), QStringLiteral("/a/../Old.c "));
+    // A relative name is taken against the working directory.
     TForm1 one({"Only.c"});
-    QCOMPARE(Text(&one, "MnCbNewFileNm"), QStringLiteral("Only.c"));
+    QCOMPARE(Text(&one, "MnCbNewFileNm"), QDir::currentPath() + QStringLiteral("/Only.c"));
     QCOMPARE(Text(&one, "MnCbOldFileNm"), QStringLiteral("/stored/old"));
   }
 
