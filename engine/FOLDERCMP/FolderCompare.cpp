@@ -1,5 +1,7 @@
 // The folder compare's driver: pairs the two walks by path and has a pool of
 // workers compare the pairs, handing results on in path order.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -107,18 +109,20 @@ void Classify(const std::string& newRoot, const std::string& oldRoot,
 FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot,
                           const FolderOptions& opts,
                           const std::function<void(const PairResult&)>& sink) {
-  // The two walks are independent: the old tree is walked beside the new.
+  unsigned jobs = opts.jobs != 0 ? opts.jobs : std::thread::hardware_concurrency();
+  if (jobs == 0) jobs = 1;
+  // The two walks are independent: the old tree is walked beside the new,
+  // each with half the workers.
+  const unsigned walkers = jobs > 1 ? jobs / 2 : 1;
   std::vector<TreeEntry> oldWalk;
   std::vector<TreeEntry> newWalk;
   {
-    std::jthread other([&] { oldWalk = WalkTree(oldRoot, opts); });
-    newWalk = WalkTree(newRoot, opts);
+    std::jthread other([&] { oldWalk = WalkTree(oldRoot, opts, walkers); });
+    newWalk = WalkTree(newRoot, opts, walkers);
   }
   std::vector<PendingPair> pairs = PairUp(newWalk, oldWalk);
   newWalk = {};
   oldWalk = {};
-  unsigned jobs = opts.jobs != 0 ? opts.jobs : std::thread::hardware_concurrency();
-  if (jobs == 0) jobs = 1;
   if (jobs > pairs.size()) jobs = pairs.size() > 0 ? static_cast<unsigned>(pairs.size()) : 1;
 
   // Workers take the next pair to compare; the calling thread hands the
@@ -128,6 +132,12 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
   std::mutex mu;
   std::condition_variable cv;
   auto work = [&] {
+    // Opening and closing descriptors takes a lock on the table the threads
+    // of a process share; with a table of its own a worker opens and closes
+    // its files without waiting for the others (it keeps sharing when the
+    // system refuses). Not when pairs leave output files behind for the
+    // calling thread: their descriptors must be the process's own.
+    if (!opts.detail) (void)unshare(CLONE_FILES);
     PairScratch buf;
     for (;;) {
       const std::size_t k = next.fetch_add(1);

@@ -21,7 +21,9 @@ struct TreeEntry {
 // Every name under root (root itself not included), sorted by path bytes;
 // excluded names are left out and not descended into. Folders that cannot be
 // read are entries of kind Unreadable; the walk goes on past them.
-std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts);
+// The folders at the top of the tree are walked by up to threads threads.
+std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts,
+                                unsigned threads = 1);
 
 // Bytes read at a time when two files are compared byte for byte; the first
 // block of each file is also where a NUL marks it as binary.

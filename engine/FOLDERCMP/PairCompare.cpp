@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,7 +50,8 @@ std::string SpecialName(const std::string& path) {
   return "not a regular file, not compared";
 }
 
-bool OpenRegular(const std::string& path, Fd& f, std::string& reason) {
+bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
+                 std::int64_t* size = nullptr) {
   f.fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (f.fd < 0) {
     reason = std::strerror(errno);
@@ -60,6 +62,7 @@ bool OpenRegular(const std::string& path, Fd& f, std::string& reason) {
     reason = "not a regular file";
     return false;
   }
+  if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
   return true;
 }
 
@@ -70,21 +73,29 @@ Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
                    std::string& reason) {
   Fd nf, of;
   std::string why;
-  if (!OpenRegular(n, nf, why)) {
+  std::int64_t na = 0, nb = 0;
+  if (!OpenRegular(n, nf, why, &na)) {
     reason = "cannot open the new file: " + why;
     return Bytes::Failed;
   }
-  if (!OpenRegular(o, of, why)) {
+  if (!OpenRegular(o, of, why, &nb)) {
     reason = "cannot open the old file: " + why;
     return Bytes::Failed;
   }
   char* a = buf.a.get();
   char* b = buf.b.get();
+  // The sizes say how much to read, so that no read is spent on learning
+  // that a file has ended; files of different sizes are read as far as their
+  // first block, which tells whether they are binary.
+  const bool sameSize = na == nb;
+  std::int64_t left = sameSize ? na : std::max(na, nb);
   bool first = true;
   bool binary = false;
-  for (;;) {
-    const long ka = ReadFull(nf.fd, a, CMPBLOCK);
-    const long kb = ReadFull(of.fd, b, CMPBLOCK);
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(CMPBLOCK)));
+    const long ka = ReadFull(nf.fd, a, std::min<std::size_t>(want, static_cast<std::size_t>(na)));
+    const long kb = ReadFull(of.fd, b, std::min<std::size_t>(want, static_cast<std::size_t>(nb)));
     if (ka < 0 || kb < 0) {
       reason = std::string("read error on the ") + (ka < 0 ? "new" : "old") +
                " file: " + std::strerror(errno);
@@ -95,10 +106,14 @@ Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
                std::memchr(b, '\0', static_cast<std::size_t>(kb)) != nullptr;
       first = false;
     }
-    if (ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
+    if (!sameSize || ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
       return binary ? Bytes::Binary : Bytes::Differ;
-    if (ka == 0) return Bytes::Same;
+    if (static_cast<std::size_t>(ka) < want) break;  // both ended early, alike
+    left -= ka;
+    na -= ka;
+    nb -= kb;
   }
+  return Bytes::Same;
 }
 
 // True when the file's first block holds a NUL byte.

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -60,8 +63,15 @@ EntryKind KindOf(mode_t m) {
 
 // Adds the entries of the folder open as dirFd (whose path is prefix) to out,
 // descending into subfolders. Takes ownership of dirFd.
+// A folder found at the top of a tree, walked later by a thread of its own.
+struct Deferred {
+  int fd;
+  std::string rel;
+  std::size_t at;  // its entry in the top folder's list
+};
+
 void WalkInto(int dirFd, const std::string& prefix, const FolderOptions& opts,
-              std::vector<TreeEntry>& out, bool& empty) {
+              std::vector<TreeEntry>& out, bool& empty, std::vector<Deferred>* defer = nullptr) {
   empty = true;
   DIR* d = fdopendir(dirFd);
   if (d == nullptr) {
@@ -116,6 +126,10 @@ void WalkInto(int dirFd, const std::string& prefix, const FolderOptions& opts,
     }
     const std::size_t at = out.size();
     out.push_back(t);
+    if (defer != nullptr) {
+      defer->push_back({sub, t.rel, at});
+      continue;
+    }
     bool subEmpty = true;
     WalkInto(sub, t.rel, opts, out, subEmpty);
     out[at].empty = subEmpty;
@@ -130,12 +144,37 @@ bool IsFolder(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts) {
+std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts,
+                                unsigned threads) {
   std::vector<TreeEntry> out;
   const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return out;
   bool empty = true;
-  WalkInto(fd, "", opts, out, empty);
+  // The folders at the top are walked side by side: a walk is mostly waiting
+  // for the file system, and trees are wide at the top.
+  std::vector<Deferred> top;
+  WalkInto(fd, "", opts, out, empty, &top);
+  std::vector<std::vector<TreeEntry>> parts(top.size());
+  std::vector<char> partEmpty(top.size(), 1);
+  std::atomic<std::size_t> next{0};
+  auto walk = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < top.size();) {
+      bool e = true;
+      WalkInto(top[k].fd, top[k].rel, opts, parts[k], e);
+      partEmpty[k] = e;
+    }
+  };
+  {
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(threads, top.size()));
+    std::vector<std::jthread> pool;
+    for (unsigned w = 1; w < n; ++w) pool.emplace_back(walk);
+    walk();
+  }
+  for (std::size_t k = 0; k < top.size(); ++k) {
+    out[top[k].at].empty = partEmpty[k] != 0;
+    out.insert(out.end(), std::make_move_iterator(parts[k].begin()),
+               std::make_move_iterator(parts[k].end()));
+  }
   // Each folder's names are sorted, but "a/b" and "a.c" must be ordered by
   // their whole paths to pair the two trees.
   std::sort(out.begin(), out.end(),
