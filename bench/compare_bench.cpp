@@ -3,7 +3,8 @@
 // Generates seeded pairs of source-like text files (10^5, 10^6 and 10^7
 // lines; identical, 1% and 10% random edits, moved blocks, heavy repetition)
 // in a temporary directory, runs the built kvexeng in the chng, long, delta
-// and revdel listing types and diff and cmp on each pair, alternating the
+// and revdel listing types and with the comparison as data only ("kvexeng
+// pairs": nolst pairs=/dev/null), and diff and cmp on each pair, alternating the
 // programs within each repetition, and prints a table of median wall time,
 // the ratio to diff and to cmp, and the peak resident memory of the child.
 //
@@ -469,6 +470,9 @@ int main(int argc, char** argv) {
   std::vector<Tool> tools;
   for (const char* type : {"chng", "long", "delta", "revdel"})
     tools.push_back({std::string("kvexeng ") + type, {eng, nf, of, type, "ot=/dev/null"}});
+  // The comparison as data only: every row composed and written, to a sink
+  // that costs nothing, so that the figure is the engine's own.
+  tools.push_back({"kvexeng pairs", {eng, nf, of, "nolst", "pairs=/dev/null"}});
   tools.push_back({"diff", {"diff", nf, of}});
   tools.push_back({"cmp", {"cmp", nf, of}});
 

@@ -42,6 +42,32 @@ bool IdentChar(char c) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
+// The characters a scanner has to look at; every other character is code
+// that changes nothing, and a run of them is passed in one tight loop.
+class Marks {
+ public:
+  constexpr explicit Marks(const char* chars) {
+    for (const char* c = chars; *c != '\0'; ++c) on_[static_cast<unsigned char>(*c)] = true;
+  }
+  // The first position from i on that holds one of the characters, or n.
+  int Next(const char* t, int i, int n) const {
+    while (i < n && !on_[static_cast<unsigned char>(t[i])]) ++i;
+    return i;
+  }
+
+ private:
+  bool on_[256] = {};
+};
+
+constexpr Marks PYTHONMARKS("#'\"");
+constexpr Marks SHELLMARKS("\\'\"#");
+constexpr Marks SQLMARKS("-/'\"");
+constexpr Marks LUAMARKS("-['\"");
+constexpr Marks XMLTEXTMARKS("<");
+constexpr Marks XMLTAGMARKS("\"'>");
+constexpr Marks CMARKS("/R\"`'");
+constexpr Marks TEXMARKS("\\%");
+
 // One line and the position reached on it.
 struct Line {
   const char* t;
@@ -72,6 +98,8 @@ void Clear(CmtState& st) {
 // or -1 when the line ends first.
 int SkipQuoted(const Line& L, int i, char close, bool escapes, bool triple = false) {
   while (i < L.n) {
+    while (i < L.n && L.t[i] != close && L.t[i] != '\\') ++i;
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (escapes && c == '\\') {
       i += 2;
@@ -116,6 +144,8 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
+    i = PYTHONMARKS.Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '#') {
       out.Add(i, L.n);
@@ -156,6 +186,8 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
+    i = SHELLMARKS.Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '\\') {
       i += 2;
@@ -201,6 +233,8 @@ void Sql(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
+    i = SQLMARKS.Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
       out.Add(i, L.n);
@@ -276,6 +310,8 @@ void Lua(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
+    i = LUAMARKS.Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
       const int level = LongOpen(L, i + 2);
@@ -349,6 +385,8 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
     inTag = true;
   }
   while (i < L.n) {
+    i = (inTag ? XMLTAGMARKS : XMLTEXTMARKS).Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (inTag) {
       if (c == '"' || c == '\'') {
@@ -456,6 +494,8 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
+    i = CMARKS.Next(L.t, i, L.n);
+    if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '/' && L.At(i + 1) == '/') {
       out.Add(i, L.n);
@@ -508,7 +548,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
 
 // ---- TeX family: % to the line's end; \% is code -----------------------------
 void Tex(const Line& L, CmtState&, CmtRanges& out) {
-  for (int i = 0; i < L.n; ++i) {
+  for (int i = 0; (i = TEXMARKS.Next(L.t, i, L.n)) < L.n; ++i) {
     if (L.t[i] == '\\') {
       ++i;  // the escaped character, % included
       continue;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -10,6 +11,7 @@
 #include "EngineCall/EngineCommandLine.h"
 #include "FileNames/AbsoluteName.h"
 #include "ListingCapture.h"
+#include "SbsSwitch.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
@@ -167,11 +169,22 @@ void TForm1::MnbutCompareClick() {
   EngineOptions = BuildEngineOptions();
 
   const QString listType = ui->MnCbListType->currentText();
+  // The side-by-side view's data comes from the same run when that view is
+  // the one chosen; otherwise the command (and the temporary directory)
+  // stays as it always was, and the data is asked for only if the view is
+  // opened (FetchPairsData). The file is emptied first so that a run that
+  // writes none leaves no older data.
+  dataWords_ = QuoteEngineName(newName) + QLatin1Char(' ') + QuoteEngineName(oldName) + QLatin1Char(' ') + listType +
+               QStringLiteral(" nolst ") + EngineOptions;
+  QString pairsWord;
+  if (SideBySideView && EnsurePairsFile() && QFile::resize(TempPairsName, 0))
+    pairsWord = QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName);
   const QByteArray commandLine =
-      EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions).toUtf8();
+      (EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions) + pairsWord).toUtf8();
   std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
                                  listType.toUtf8().size() + EngineOptions.toUtf8().size() +
-                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size()) +
+                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size() +
+                                 pairsWord.toUtf8().size()) +
                      BLOCK_SLACK;
   if (size < BLOCK_MIN) size = BLOCK_MIN;
   std::unique_ptr<KvCommandBlock> block = KvCommandBlock::Create(size, commandLine);
@@ -196,6 +209,7 @@ void TForm1::MnbutCompareClick() {
     repaint();
 
     KeepTempFile = false;
+    Form2->SideBySide()->NewCompare(!pairsWord.isEmpty());
     const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
     if (got.Overflow) {
       KeepTempFile = true;
@@ -214,12 +228,35 @@ void TForm1::MnbutCompareClick() {
   ui->MnButExit->setFocus();
 }
 
+// Contract: the side-by-side data file exists (made in the temporary
+// directory the first time it is needed) and is named in TempPairsName.
+bool TForm1::EnsurePairsFile() {
+  if (TempPairsName.isEmpty()) TempPairsName = kvsbs::CreateDataFile(TempDirectory());
+  return !TempPairsName.isEmpty();
+}
+
+// Contract: runs the engine once more on the latest Start's names and
+// options for the side-by-side data alone ("nolst pairs="); true when the
+// data file then holds data.
+bool TForm1::FetchPairsData() {
+  if (dataWords_.isEmpty() || engineRunning_ || !EnsurePairsFile() || !QFile::resize(TempPairsName, 0)) return false;
+  const QByteArray command = (dataWords_ + QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName)).toUtf8();
+  std::unique_ptr<KvCommandBlock> block =
+      KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(command.size()) + BLOCK_SLACK), command);
+  if (block == nullptr) return false;
+  BusyCursor busy;
+  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()}, *block);
+  return ran && QFileInfo(TempPairsName).size() > 0;
+}
+
 // Contract: opens the viewer modally on ResultList with the current file
 // names, then closes the legend and takes back the print font size.
 void TForm1::ViewResults() {
   Form2->Prepare(&ResultList, FontSizeText, ui->MnCbNewFileNm->currentText(),
                  ui->MnCbOldFileNm->currentText());
+  Form2->SideBySide()->SetShown(SideBySideView);
   Form2->exec();
+  SideBySideView = Form2->SideBySide()->Shown();
   Form3->hide();
   FontSizeText = Form2->FontSizeBoxText().left(2);
   ui->MnButExit->setFocus();

@@ -22,12 +22,12 @@ constexpr int HISTORY_READ = 4;
 enum Key {
   K_TOP, K_LEFT, K_NEWFILE, K_NF0, K_NF1, K_NF2, K_NF3, K_OLDFILE, K_OF0, K_OF1, K_OF2, K_OF3,
   K_LISTTYPE, K_SUBC, K_XTAB, K_VIEWRESULTS, K_TURNOFFHINT, K_FONTSZ, K_OPTSUSED, K_FOLDERVIEW,
-  K_COUNT
+  K_SIDEBYSIDE, K_COUNT
 };
 const char* const PREFIXES[K_COUNT] = {
     "Top=", "Left=", "NewFileNm=", "NFCombo0=", "NFCombo1=", "NFCombo2=", "NFCombo3=",
     "OldFileNm=", "OFCombo0=", "OFCombo1=", "OFCombo2=", "OFCombo3=", "ListType=", "SubC=",
-    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed=", "FolderView="};
+    "XTab=", "ViewResults=", "TurnOffHint=", "FontSz=", "OptsUsed=", "FolderView=", "SideBySide="};
 
 
 
@@ -111,6 +111,7 @@ void TForm1::ReadSettings() {
       case K_FOLDERVIEW:
         if (const auto sz = ParseSize(value)) FolderViewSize = *sz;
         break;
+      case K_SIDEBYSIDE: SideBySideView = value.startsWith(QLatin1Char('1')); break;
       default: break;
     }
   }
@@ -152,5 +153,8 @@ bool TForm1::WriteSettings() {
   put(QStringLiteral("FontSz"), FontSizeText);
   if (FolderViewSize != FOLDERWINDOW_SIZE)
     put(FOLDERVIEW, QStringLiteral("%1x%2").arg(FolderViewSize.width()).arg(FolderViewSize.height()));
+  // The viewer's side-by-side choice is written only when made, so that the
+  // file of a user who keeps the listing stays as it always was.
+  if (SideBySideView) put(QStringLiteral("SideBySide"), flag(true));
   return KvProfile(SettingsFileName()).WriteSection(SECTION, keys);
 }

@@ -15,6 +15,7 @@
 #include "ReadableColour/ReadableColour.h"
 #include "FolderWindow.h"
 #include "Help/HelpWindow.h"
+#include "SbsSwitch.h"
 #include "Unit3.h"
 #include "Vlbshow.h"
 #include "ui_Unit1.h"
@@ -88,6 +89,8 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   Form2 = new TForm2(this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
+  Form2->SideBySide()->FetchData = [this] { return FetchPairsData(); };
+  Form2->SideBySide()->DataFile = [this] { return TempPairsName; };
   // The viewer reads the listing type and MX80 of this window, not of
   // whichever main window a search would find first.
   Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
@@ -96,6 +99,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
 
 TForm1::~TForm1() {
   if (!tempRemoved_ && !KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  if (!tempRemoved_ && !TempPairsName.isEmpty()) QFile::remove(TempPairsName);
 }
 
 // Contract: prepares every piece of state the window needs before it is
@@ -171,6 +175,7 @@ void TForm1::FormClose() {
   if (!WriteSettings()) ShowMessage(QStringLiteral("Unable to write to %1").arg(SettingsFileName()));
   ResultList.clear();
   if (!KeepTempFile && !TempListingName.isEmpty()) QFile::remove(TempListingName);
+  if (!TempPairsName.isEmpty()) QFile::remove(TempPairsName);
   tempRemoved_ = true;
 }
 

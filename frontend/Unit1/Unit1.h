@@ -65,6 +65,8 @@ class TForm1 : public QWidget {
   QString ProgramDir;
   QString FontSizeText;          // print font size of the viewer, at most 2 characters
   QString TempListingName;       // the listing file every compare writes into
+  QString TempPairsName;         // the side-by-side view's data file, made when first needed
+  bool SideBySideView = false;   // the viewer opens on the side-by-side view
   bool KeepTempFile = false;     // the last capture overflowed: keep the listing file
   QList<QByteArray> ResultList;  // the last captured listing, one entry per line
   QString EngineOptions;         // option words of the last Start
@@ -125,6 +127,8 @@ class TForm1 : public QWidget {
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
   bool RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block);
+  bool EnsurePairsFile();
+  bool FetchPairsData();
 
   // Folder compare (both names folders).
   static bool IsFolderPair(const QString& NewName, const QString& OldName);
@@ -140,6 +144,7 @@ class TForm1 : public QWidget {
   QHash<QWidget*, QString> hints_;          // the main page's hints
   bool engineRunning_ = false;
   QProcess* engine_ = nullptr;  // the engine while it runs
+  QString dataWords_;  // the latest Start's names, listing type and options, for the side-by-side data alone
   bool tempRemoved_ = false;
   bool skipHistory_ = false;             // a pair opened from the folder window
   QPair<QString, QString> folderRoots_;  // the folders of the last folder compare

@@ -15,6 +15,8 @@
 #include <QWindow>
 
 #include "ReadableColour/ReadableColour.h"
+#include "SbsPanel.h"
+#include "SbsSwitch.h"
 #include "Unit3.h"
 #include "VLbListBox.h"
 #include "VlbIcons.h"
@@ -54,6 +56,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
   model_ = new kvexui::TVLbModel(this);
   ui->VLbListbox1->setModel(model_);
   ui->VLbListbox1->horizontalHeader()->show();
+  sideBySide_ = new kvsbs::SbsSwitch(this, ui->VLbListbox1);
 
   using kvexui::ArrowIcon;
   using kvexui::ArrowPicture;
@@ -185,12 +188,14 @@ void TForm2::LsButLegendClick() {
 
 // Contract: selects the last row when there is one.
 void TForm2::LsButBottomClick() {
+  if (sideBySide_->Shown()) return sideBySide_->Panel()->GoToEnd();
   if (resultList_ != nullptr && !resultList_->isEmpty())
     SelectRow(static_cast<int>(resultList_->size()) - 1);
 }
 
 // Contract: the previous-change walk, unless navigation is off.
 void TForm2::BitChngUpClick() {
+  if (sideBySide_->Shown()) return sideBySide_->Panel()->PrevChange();
   if (NavigationOff()) return;
   const auto isChange = [this](int row) { return kvexui::IsChangeLine(resultList_->at(row)); };
   const int row = kvexui::PrevChangeRow(static_cast<int>(resultList_->size()), SelectedRow(), isChange);
@@ -199,6 +204,7 @@ void TForm2::BitChngUpClick() {
 
 // Contract: the next-change walk, unless navigation is off.
 void TForm2::BitChngDownClick() {
+  if (sideBySide_->Shown()) return sideBySide_->Panel()->NextChange();
   if (NavigationOff()) return;
   const auto isChange = [this](int row) { return kvexui::IsChangeLine(resultList_->at(row)); };
   const int row = kvexui::NextChangeRow(static_cast<int>(resultList_->size()), SelectedRow(), isChange);
@@ -239,6 +245,7 @@ void TForm2::FormResize() {
     geometry.setWidth(width() - 4 * geometry.left());
   geometry.setHeight(height() - geometry.top() - ui->Panel1->height());
   list->setGeometry(geometry);
+  if (sideBySide_ != nullptr) sideBySide_->FollowGeometry(geometry);
   ui->Panel1->setGeometry(0, height() - ui->Panel1->height(), width(), ui->Panel1->height());
   ui->NFName->resize(qMax(0, width() - ui->NFName->x() - 8), ui->NFName->height());
   ui->OFName->resize(qMax(0, width() - ui->OFName->x() - 8), ui->OFName->height());

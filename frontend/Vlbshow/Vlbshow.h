@@ -23,6 +23,9 @@ class TForm2;
 namespace kvexui {
 class TVLbModel;
 }
+namespace kvsbs {
+class SbsSwitch;
+}
 
 class TForm2 : public QDialog {
   Q_OBJECT
@@ -37,6 +40,8 @@ class TForm2 : public QDialog {
                const QString& NFName, const QString& OFName);
   // The text of the font size box, read back when the viewer closes.
   QString FontSizeBoxText() const;
+  // The switch between the listing and the side-by-side view.
+  kvsbs::SbsSwitch* SideBySide() const { return sideBySide_; }
   // The legend window the "&Legend" button shows.
   void SetLegend(TForm3* legend);
 
@@ -99,6 +104,7 @@ class TForm2 : public QDialog {
 
   std::unique_ptr<Ui::TForm2> ui;
   kvexui::TVLbModel* model_ = nullptr;
+  kvsbs::SbsSwitch* sideBySide_ = nullptr;
   const QList<QByteArray>* resultList_ = nullptr;
   QString headerText_;
   QString newFileName_;

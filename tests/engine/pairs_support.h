@@ -135,18 +135,24 @@ inline void CheckSchema(const Pairs& p) {
         EXPECT_TRUE(r.at(side + "_text").is_string()) << r.dump();
         EXPECT_TRUE(eols.count(r.at(side + "_eol").get<std::string>())) << r.dump();
         EXPECT_TRUE(r.at(side + "_cut").is_boolean()) << r.dump();
-        if (r.at(side + "_cut").get<bool>()) { EXPECT_EQ(r.at(side + "_eol"), "none") << r.dump(); }
+        if (r.at(side + "_cut").get<bool>()) {
+          EXPECT_EQ(r.at(side + "_eol"), "none") << r.dump();
+        }
       } else {
         for (const char* k : {"", "_text", "_eol", "_cut"})
           EXPECT_TRUE(r.at(side + k).is_null()) << side << k << " in " << r.dump();
         EXPECT_FALSE(r.contains(side + "_raw")) << r.dump();
       }
-      if (r.contains(side + "_raw")) { EXPECT_EQ(r.at(side + "_raw"), true); }
+      if (r.contains(side + "_raw")) {
+        EXPECT_EQ(r.at(side + "_raw"), true);
+      }
     }
     EXPECT_EQ(r.contains("raw"), r.contains("new_raw") || r.contains("old_raw")) << r.dump();
     const bool moved = kind == "moved-insert" || kind == "moved-delete";
     EXPECT_EQ(r.contains("partner"), moved) << r.dump();
-    if (moved) { EXPECT_GE(r.at("partner").get<std::int64_t>(), 1); }
+    if (moved) {
+      EXPECT_GE(r.at("partner").get<std::int64_t>(), 1);
+    }
     const bool change = kind != "match" && kind != "ignored-new" && kind != "ignored-old";
     if (change) {
       ASSERT_TRUE(r.at("block").is_number_integer()) << r.dump();

@@ -159,15 +159,17 @@ TEST_P(DirectSubc, IncompleteArgumentIsLeftOut) {
   const Result r = Engine(dir_, args);
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, kEqual);
-  if (c.warned)
+  if (c.warned) {
     EXPECT_NE(r.err.find("kvexeng: warning: \"" + c.args[0] + "\""), std::string::npos) << r.err;
-  else
+  } else {
     EXPECT_EQ(r.err, "");
+  }
   const std::string listing = ReadAll(dir_ / "out.lst");
-  if (c.optionsLine.empty())
+  if (c.optionsLine.empty()) {
     EXPECT_EQ(listing.find(" OPTIONS ="), std::string::npos) << listing;
-  else
+  } else {
     EXPECT_NE(listing.find(c.optionsLine), std::string::npos) << listing;
+  }
   EXPECT_FALSE(fs::exists(dir_ / "Korvex.Del"));
 }
 
@@ -214,7 +216,9 @@ TEST_F(DirectDir, UnreadableOldFileIsNamedWithTheSystemsReason) {
                             fs::perms::others_read | fs::perms::others_exec);
   // The listing goes where anybody may write.
   const Result r = EngineUnprivileged(dir_, {"same.txt", "locked.txt", "ot=/dev/null"});
-  if (r.rc == 125) GTEST_SKIP() << "cannot run as another user";
+  if (r.rc == 125) {
+    GTEST_SKIP() << "cannot run as another user";
+  }
   EXPECT_EQ(r.rc, 8);
   EXPECT_EQ(r.err, "kvexeng: cannot open the old file " + (dir_ / "locked.txt").string() +
                        ": Permission denied\n");
@@ -227,7 +231,9 @@ TEST_F(DirectDir, ListingInAFolderThatCannotBeWrittenIsNamed) {
                             fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir_ / "same.txt", fs::perms::owner_read | fs::perms::others_read);
   const Result r = EngineUnprivileged(dir_, {"same.txt", "same.txt", "ot=ro/out.lst"});
-  if (r.rc == 125) GTEST_SKIP() << "cannot run as another user";
+  if (r.rc == 125) {
+    GTEST_SKIP() << "cannot run as another user";
+  }
   EXPECT_EQ(r.rc, 24);
   EXPECT_EQ(r.err, "kvexeng: cannot create the listing file " + (dir_ / "ro/out.lst").string() +
                        ": Permission denied\n");

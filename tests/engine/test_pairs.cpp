@@ -163,9 +163,13 @@ TEST_P(PairsAgreeWithLong, RowsTotalsAndBytes) {
     ASSERT_EQ(want[i].flag, got[i].flag) << "listing line " << i;
     ASSERT_EQ(want[i].newNum, got[i].newNum) << "listing line " << i;
     ASSERT_EQ(want[i].oldNum, got[i].oldNum) << "listing line " << i;
-    if (!want[i].type.empty()) { ASSERT_EQ(want[i].type, got[i].type) << "listing line " << i; }
+    if (!want[i].type.empty()) {
+      ASSERT_EQ(want[i].type, got[i].type) << "listing line " << i;
+    }
     // The listing shows the text as the reader expands and blanks it.
-    if (!xtab && !xdpl) { ASSERT_EQ(want[i].text, got[i].text) << "listing line " << i; }
+    if (!xtab && !xdpl) {
+      ASSERT_EQ(want[i].text, got[i].text) << "listing line " << i;
+    }
   }
 
   // The totals are the summary's.
@@ -537,7 +541,9 @@ TEST(PairsKeyword, NoKeywordIsAPrefixOfAnother) {
   ASSERT_NE(std::find(kw.begin(), kw.end(), "pairs="), kw.end());
   for (const std::string& a : kw)
     for (const std::string& b : kw)
-      if (&a != &b) { EXPECT_NE(b.rfind(a, 0), 0u) << a << " is a prefix of " << b; }
+      if (&a != &b) {
+        EXPECT_NE(b.rfind(a, 0), 0u) << a << " is a prefix of " << b;
+      }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "Help/HelpWindow.h"
+#include "SbsSwitch.h"
 #include "test_form1_kit.h"
 
 namespace {
@@ -162,7 +163,14 @@ void TestHelp::everyLinkLeadsToAPlaceInTheGuide() {
 void TestHelp::everyControlTheGuideNamesExists() {
   kit::PrivateDirs dirs;
   TForm1 main({});
-  const QSet<QString> shown = ControlTexts(&main);
+  QSet<QString> shown = ControlTexts(&main);
+  // The viewer's switch button is named after the view it leads to, so the
+  // texts of both views count.
+  for (kvsbs::SbsSwitch* view : main.findChildren<kvsbs::SbsSwitch*>()) {
+    view->SetShown(!view->Shown());
+    shown |= ControlTexts(&main);
+    view->SetShown(!view->Shown());
+  }
   const QStringList named = ControlsNamedByGuide();
   QVERIFY(!named.isEmpty());
   QStringList missing;

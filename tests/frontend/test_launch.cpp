@@ -480,6 +480,35 @@ class TestLaunch : public QObject {
     QVERIFY(f.close());
   }
 
+  // The real engine reads back every name the front end quoted: it opens
+  // the right files and titles them by their whole names.
+  void realEngineReadsQuotedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blank") << "a b.txt";
+    QTest::newRow("leading quote") << "\"q.txt";
+    QTest::newRow("trailing quote") << "q.txt\"";
+    QTest::newRow("quoted words") << "he said \"hi\" x.txt";
+    QTest::newRow("doubled quotes") << "two\"\"q";
+    QTest::newRow("leading dash") << "-dash.txt";
+  }
+  void realEngineReadsQuotedNames() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString n = dir.filePath(name), o = dir.filePath("old " + name);
+    kit::WriteFile(n, "same\nnew\n");
+    kit::WriteFile(o, "same\nold\n");
+    TForm1 f({n, o});
+    f.ProgramDir = QStringLiteral(KVEX_BIN_DIR);
+    Find<QCheckBox>(&f, "MnCkViewResults")->setChecked(true);
+    kit::ModalAnswerer answers;
+    Click(&f, "MnbutCompare");
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(Text(&f, "MnEdPanStatus"), QStringLiteral("The processed files have differences            ."));
+    QVERIFY(f.ResultList.size() > 3);
+    QVERIFY2(f.ResultList.at(1).startsWith("New File = " + n.toUtf8() + " - ("), f.ResultList.at(1).constData());
+    QVERIFY2(f.ResultList.at(2).startsWith("Old File = " + o.toUtf8() + " - ("), f.ResultList.at(2).constData());
+  }
+
   // The real engine program, from the build's program directory, end to end.
   void realEngineOnSamplePair() {
     const QString n = QStringLiteral(KVEX_SAMPLES "/new.c");
