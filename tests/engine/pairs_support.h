@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ struct Pairs {
   json totals;
   bool parsed = false;
 };
+
+// True for a time as "YYYY-MM-DDThh:mm:ssZ".
+inline bool IsUtcStamp(const std::string& t) {
+  static constexpr const char* kShape = "dddd-dd-ddTdd:dd:ddZ";
+  if (t.size() != std::strlen(kShape)) return false;
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (kShape[k] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[k])) : t[k] != kShape[k]) return false;
+  return true;
+}
 
 // Parses a kvex-pairs file: every line one JSON object ending in a line feed.
 inline Pairs ParsePairs(const std::string& text) {
@@ -95,8 +105,7 @@ inline void CheckSchema(const Pairs& p) {
     EXPECT_TRUE(f.at("name").is_string());
     EXPECT_EQ(f.at("name").get<std::string>().substr(0, 1), "/");
     EXPECT_TRUE(f.at("size").is_number_integer());
-    EXPECT_TRUE(std::regex_match(f.at("mtime").get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_TRUE(IsUtcStamp(f.at("mtime").get<std::string>())) << f.at("mtime");
   }
   const json& o = h.at("options");
   static const std::set<std::string> listings{"chng", "long", "delta", "ovsum",
@@ -288,24 +297,53 @@ struct SummaryTotals {
        paired = -1, dpNew = -1, dpNewPart = -1, dpOld = -1, dpOldPart = -1;
 };
 
+// The number whose digits end right before position at of text; -1 when
+// no digit stands there.
+inline long NumberBefore(const std::string& text, std::size_t at) {
+  std::size_t from = at;
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+  return from < at ? std::stol(text.substr(from, at - from)) : -1;
+}
+
+// The first place where label follows a number directly; npos when none.
+inline std::size_t AfterNumber(const std::string& text, const std::string& label) {
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+    if (NumberBefore(text, at) >= 0) return at;
+  return std::string::npos;
+}
+
 inline SummaryTotals ListingSummary(const std::string& listing) {
   SummaryTotals s;
-  std::smatch m;
-  auto grab = [&](const char* re, long& a, long* b = nullptr) {
-    if (std::regex_search(listing, m, std::regex(re))) {
-      a = std::stol(m[1]);
-      if (b != nullptr) *b = std::stol(m[2]);
+  // "<number><label>": label taken with its leading blanks.
+  auto grab = [&](const std::string& label, long& a) {
+    const std::size_t at = AfterNumber(listing, label);
+    if (at != std::string::npos) a = NumberBefore(listing, at);
+  };
+  // "<number><label> <blanks><number> PART".
+  auto grabPart = [&](const std::string& label, long& a, long& b) {
+    for (std::size_t at = listing.find(label); at != std::string::npos; at = listing.find(label, at + 1)) {
+      std::size_t p = at + label.size();
+      const std::size_t blanks = p;
+      while (p < listing.size() && listing[p] == ' ') ++p;
+      const std::size_t digits = p;
+      while (p < listing.size() && std::isdigit(static_cast<unsigned char>(listing[p]))) ++p;
+      if (NumberBefore(listing, at) < 0 || digits == blanks || p == digits ||
+          listing.compare(p, 5, " PART") != 0)
+        continue;
+      a = NumberBefore(listing, at);
+      b = std::stol(listing.substr(digits, p - digits));
+      return;
     }
   };
-  grab(R"((\d+) NUMBER OF LINE MATCHES)", s.matched);
-  grab(R"((\d+) REFORMATTED LINES)", s.reformatted);
-  grab(R"((\d+) NEW FILE LINE INSERTIONS)", s.inserted);
-  grab(R"((\d+) OLD FILE LINE DELETIONS)", s.deleted);
-  grab(R"((\d+) NEW FILE LINES PROCESSED)", s.newLines);
-  grab(R"((\d+) OLD FILE LINES PROCESSED)", s.oldLines);
-  grab(R"((\d+)  PAIRED CHANGES)", s.paired);
-  grab(R"((\d+)  NEW DP/CMT \+ +(\d+) PART)", s.dpNew, &s.dpNewPart);
-  grab(R"((\d+)  OLD DP/CMT \+ +(\d+) PART)", s.dpOld, &s.dpOldPart);
+  grab(" NUMBER OF LINE MATCHES", s.matched);
+  grab(" REFORMATTED LINES", s.reformatted);
+  grab(" NEW FILE LINE INSERTIONS", s.inserted);
+  grab(" OLD FILE LINE DELETIONS", s.deleted);
+  grab(" NEW FILE LINES PROCESSED", s.newLines);
+  grab(" OLD FILE LINES PROCESSED", s.oldLines);
+  grab("  PAIRED CHANGES", s.paired);
+  grabPart("  NEW DP/CMT +", s.dpNew, s.dpNewPart);
+  grabPart("  OLD DP/CMT +", s.dpOld, s.dpOldPart);
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kvexeng.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -176,12 +177,7 @@ TEST_P(ParseTest, Parses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ParseCase>& i) {
-                           std::string n;
-                           for (const char* p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         kvextest::ByCaseName());
 
 TEST(ParseLimits, RecordedOptionsStopAtTheirField) {
   // 24 flags fill 120 characters exactly; what follows is dropped whole.

@@ -11,6 +11,7 @@
 #include "findmch_section.h"
 #include "kvexeng.h"
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -200,6 +201,6 @@ TEST_P(CollisionListing, ListedAsChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CollisionListing, ::testing::ValuesIn(kPairs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 }  // namespace

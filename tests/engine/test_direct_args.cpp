@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -72,11 +73,11 @@ class DirectDir : public ::testing::Test {
 // ---- Names -------------------------------------------------------------------
 
 struct NameCase {
-  const char* label;
-  std::string name;
+  const char* name;      // what the file name holds
+  std::string fileName;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 const NameCase kNames[] = {
     {"blanks", "my new file.txt"},
@@ -103,7 +104,7 @@ bool HasTitle(const std::string& listing, const std::string& prefix, const fs::p
 }
 
 TEST_P(DirectNames, ReachTheRunWhole) {
-  const std::string& name = GetParam().name;
+  const std::string& name = GetParam().fileName;
   WriteAll(dir_ / name, kText);
   const std::string lst = name + ".lst";
 
@@ -126,23 +127,18 @@ TEST_P(DirectNames, ReachTheRunWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DirectNames, ::testing::ValuesIn(kNames),
-                         [](const ::testing::TestParamInfo<NameCase>& i) {
-                           std::string s;
-                           for (const char* p = i.param.label; *p; ++p)
-                             s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return s;
-                         });
+                         kvextest::ByCaseName());
 
 // ---- "subc" without its value -------------------------------------------------
 
 struct SubcCase {
-  const char* label;
+  const char* name;
   std::vector<std::string> args;  // after the two file names
   bool warned;                    // an argument was left out
   std::string optionsLine;        // the summary's options line, "" for none
 };
 
-void PrintTo(const SubcCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const SubcCase& c, std::ostream* os) { *os << c.name; }
 
 const SubcCase kSubc[] = {
     {"bare subc before ot=", {"subc", "ot=out.lst"}, true, ""},
@@ -178,12 +174,7 @@ TEST_P(DirectSubc, IncompleteArgumentIsLeftOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DirectSubc, ::testing::ValuesIn(kSubc),
-                         [](const ::testing::TestParamInfo<SubcCase>& i) {
-                           std::string s;
-                           for (const char* p = i.param.label; *p; ++p)
-                             s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return s;
-                         });
+                         kvextest::ByCaseName());
 
 // ---- A file that exists but cannot be read ------------------------------------
 

@@ -20,6 +20,7 @@
 #include "PrepRecs.h"
 #include "listing_support.h"
 #include "kvexeng.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -238,10 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         AutoCase{"tool", "#!/usr/bin/lua5.4", "dlua"}, AutoCase{"tool", "#!/usr/bin/lua", "dlua"},
         AutoCase{"tool", "plain text", nullptr}, AutoCase{"notes.txt", "#!/bin/sh", nullptr},
         AutoCase{"README", "", nullptr}),
+    // File names repeat across rows, so the row's index leads.
     [](const ::testing::TestParamInfo<AutoCase>& i) {
-      std::string n = std::to_string(i.index) + "_";
-      for (const char* p = i.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return n;
+      return std::to_string(i.index) + "_" + kvextest::TestNameOf(i.param.name);
     });
 
 }  // namespace
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         E2ECase{"cfamily_string", "a.js", "dcfm", "s = \"// new\";\n", "s = \"// old\";\n", true},
         E2ECase{"tex_comment", "a.tex", "dtex", "50\\% % new\n", "50\\% % old\n", false},
         E2ECase{"tex_escaped", "a.tex", "dtex", "\\% new\n", "\\% old\n", true}),
-    [](const ::testing::TestParamInfo<E2ECase>& i) { return std::string(i.param.name); });
+    kvextest::ByCaseName());
 
 // "dauto" with a name it does not know compares every line and says so.
 TEST(LangRunAuto, UnknownTypeComparesEverything) {

@@ -22,6 +22,7 @@
 #include "kvexeng.h"
 
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -335,12 +336,7 @@ TEST_P(EngineE2E, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineE2E, ::testing::ValuesIn(kE2E),
-                         [](const ::testing::TestParamInfo<E2ECase>& i) {
-                           std::string n;
-                           for (const char* p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         kvextest::ByCaseName());
 
 TEST(EngineE2EAppend, AppendKeepsWhatTheListingHeld) {
   const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
@@ -623,8 +619,6 @@ TEST_P(ChangedInput, EndsWithTheFilesReadErrorCodeAndWarns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedInput, ::testing::ValuesIn(kChangeRuns),
-                         [](const ::testing::TestParamInfo<ChangeRunCase>& i) {
-                           return std::string(i.param.name);
-                         });
+                         kvextest::ByCaseName());
 
 }  // namespace

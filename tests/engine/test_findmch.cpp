@@ -3,6 +3,7 @@
 // trims against fences, empty sides.
 #include <gtest/gtest.h>
 
+#include "../support/case_name.h"
 #include "findmch_section.h"
 
 namespace {
@@ -20,8 +21,6 @@ struct MatchCase {
 };
 
 class MatchTable : public ::testing::TestWithParam<MatchCase> {};
-
-std::string CaseName(const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; }
 
 TEST_P(MatchTable, Marks) {
   const MatchCase& c = GetParam();
@@ -54,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // unmatched; nothing is left to search on the old side afterwards.
         MatchCase{"MovedBlockCrosses", "abcdXYZ", "XYZabcd", true,
                   {3, 4, 5, 6, -1, -1, -1}, "......."}),
-    CaseName);
+    kvextest::ByCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     RepeatedLines, MatchTable,
@@ -64,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"FirstOccurrenceFirst", "ab", "aaab", true, {2, 3}, ".."},
         MatchCase{"SameLineEverywhere", "aaaa", "aaa", true, {0, 1, 2, -1}, "...."},
         MatchCase{"Alternating", "ababab", "babab", true, {-1, 0, 1, 2, 3, 4}, "N....."}),
-    CaseName);
+    kvextest::ByCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     TiesAndCrossings, MatchTable,
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the old file is dropped, and so is the reverse.
         MatchCase{"BeforeInNewAfterInOld", "abcde", "cdeab", true, {-1, -1, 0, 1, 2}, "NN..."},
         MatchCase{"AfterInNewBeforeInOld", "cdeab", "abcde", true, {2, 3, 4, -1, -1}, "....."}),
-    CaseName);
+    kvextest::ByCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     TrimsAgainstFences, MatchTable,
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A span that runs into the set span below it is cut back to the
         // pairs above that barrier.
         MatchCase{"TrimBottom", "abcdefg", "abcdXcdefg", true, {0, 1, 5, 6, 7, 8, 9}, "......."}),
-    CaseName);
+    kvextest::ByCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     FirstPass, MatchTable,
@@ -131,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"NoFirstPassSpan", "abcdefghijklmnopq", "abcXdefYghiZjklWmnoVpq", false,
                   {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21},
                   "................."}),
-    CaseName);
+    kvextest::ByCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     EmptySides, MatchTable,
     ::testing::Values(MatchCase{"NoOldLines", "abc", "", true, {-1, -1, -1}, "NNN"},
                       MatchCase{"NoNewLines", "", "abc", true, {}, ""},
                       MatchCase{"NeitherSide", "", "", false, {}, ""}),
-    CaseName);
+    kvextest::ByCaseName());
 
 // An empty new side leaves every old line unmarked.
 TEST(FindMch, EmptyNewSideLeavesOldUnmarked) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "findmch_section.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A first pass that files nothing leaves the section whole.
         CutCase{"NoFirstPassSpanNoCut", "abcdefghijklmnopq", "abcXdefYghiZjklWmnoVpq", false, 16, 21,
                 18, 23}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // The new end record is cleaned: its work marks and text go, it points at
 // the other side's new end, and a line that had WkSNoMat loses it.

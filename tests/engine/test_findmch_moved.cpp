@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "findmch_section.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Letters("PQRZghijkXPabcdef"),
                   {-1, -1, -1, -1, -1, -1, 9, 10, 1, 2, -1, 4, 5, 6, 7, 8},
                   {-1, 8, 9, -1, 11, 12, 13, 14, 15, 6, 7, -1, -1, -1, -1, -1, -1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // Without the option no line is ever moved.
 TEST(MovedLines, OffWithoutOption) {

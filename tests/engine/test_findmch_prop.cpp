@@ -5,6 +5,7 @@
 #include <random>
 
 #include "findmch_section.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Lines that share a hash are never paired.
                       PropCase{"HashCollisions", 6, 3000, 40, 6, true},
                       PropCase{"LargeHashCollisions", 7, 6, 8000, 6, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // The matcher decides by line equality only: renaming the texts of a
 // section one to one, from texts that share one hash to texts that do not,

@@ -7,6 +7,7 @@
 
 #include "FindMchInt.h"
 #include "findmch_section.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"FirstPassTwoSpansFinal", "abcdefghijXYVklmnopZW", "abcdefghijQklmnopRST", true,
                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, 11, 12, 13, 14, 15, 16, -1, -1},
                  "..........NNN......NN", 20, 19, 22, 21}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // A file against its reversal: every line is a one-line run and the first
 // ten fill the list, all tied and each crossing all others. Each is rotated
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrossCase{"OtherCountIgnored", {Span(2, 0, 9, 1, 10), Span(1, 3, 0, 3, 0),
                                         Span(2, 5, 1, 6, 2)},
                   kOther, 0, {0, 3, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // A span whose count fell moves behind every following entry with a count at
 // least its own, and the position steps back so that it is evaluated again.

@@ -17,6 +17,7 @@
 #include "listing_support.h"
 
 #include <nlohmann/json.hpp>
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 using kvex::folder::CompareTrees;
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.cpp", PairStatus::FilteredEquivalent, 0, 0, 0},
                   {"b.cpp", PairStatus::Different, 1, 1, 0}},
                  {}}),
-    [](const ::testing::TestParamInfo<TreeCase>& i) { return std::string(i.param.name); });
+    kvextest::ByCaseName());
 
 // A folder that cannot be read is reported with the reason; the walk goes on.
 TEST(FolderCompare, UnreadableFolderIsReportedAndTheWalkGoesOn) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -661,11 +662,6 @@ TEST_P(Hostile, EndsCleanlyAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                           std::string n;
-                           for (const char* p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         kvextest::ByCaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "HtmlReport.h"
 #include "shell_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const MarkCase kMarks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarks, ::testing::ValuesIn(kMarks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 struct EscCase {
   const char* name;
@@ -67,7 +68,7 @@ const EscCase kEsc[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlEscape, ::testing::ValuesIn(kEsc),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // ---- In a browser -----------------------------------------------------------
 
@@ -140,6 +141,6 @@ const PageCase kPages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlInBrowser, ::testing::ValuesIn(kPages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "ListInt.h"
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Cols({{4, "abc"}, {86, "4294983"}, {106, "4294967"}, {113, "LEN = 2"}}),
                   Cols({{0, "I - xyz"}, {86, "4294983INSERT(NEW)"}, {113, "LEN = 1"}}),
                   Cols({{0, "D - old"}, {93, "DELETE"}, {106, "4294967297"}})}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
   Scratch s;

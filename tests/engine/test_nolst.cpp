@@ -11,6 +11,7 @@
 #include "kvexeng.h"
 
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -109,11 +110,6 @@ TEST_P(Nolst, CountsAsLongAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Nolst, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<NolstCase>& i) {
-                           std::string s;
-                           for (const char* p = i.param.name; *p; ++p)
-                             s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return s;
-                         });
+                         kvextest::ByCaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kvexeng.h"
 #include "listing_support.h"
 #include "pairs_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ const GenSpec kGenerated[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Generated, PairsAgreeWithLong, ::testing::ValuesIn(kGenerated),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // ---- The rows do not depend on the listing type ---------------------------------
 
@@ -275,7 +276,7 @@ const TypeSpec kTypes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, PairsListingType, ::testing::ValuesIn(kTypes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // With nolst the data file is the only output and its totals are a long run's.
 TEST(PairsNolst, OnlyOutputWithTheTruth) {
@@ -368,7 +369,7 @@ const SmallCase kSmall[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PairsSmall, ::testing::ValuesIn(kSmall),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // A moved line carries its partner's number and the line ends are named.
 TEST(PairsFields, MovedPartnersAndLineEnds) {

@@ -8,6 +8,7 @@
 
 #include "PrepRecs.h"
 #include "kvexeng.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePartCase{"dvbcRem", &MS::DpVbC, "a = 1: Rem x", "a = 1"},
                       CodePartCase{"dvfc", &MS::DpVbFC, "Dim a ' note", "Dim a"},
                       CodePartCase{"dpds", &MS::DpPdsC, "lwz r3 # x", "lwz r3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // ---- End marks.
 TEST(ProcLines, TrailingDontProcessLinesCarryTheEndMark) {
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CarryCase{"cpp", &MS::DpCppC, {"x;", "y; /* a"}, {"b */ z;", "w;"}, false, true, false, false},
                       CarryCase{"delphiParen", &MS::DpDLC, {"x;", "y; (* a"}, {"b *) z;", "w;"}, true, false, true, false},
                       CarryCase{"delphiBrace", &MS::DpDLC, {"x;", "y; { a"}, {"b } z;", "w;"}, true, false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // The form section is looked for anew in each file of each section.
 TEST(ProcLines, FormStateResetPerFile) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvexeng.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -299,12 +300,7 @@ TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& i) {
-                           std::string n;
-                           for (const char* p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         kvextest::ByCaseName());
 
 // The same through lines that each set a new longest length, every kind of
 // line end, empty lines, tabs, an end-of-file character and a difference.

@@ -15,6 +15,7 @@
 #include "kvexeng.h"
 
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -104,12 +105,7 @@ TEST_P(RunGuard, EndsTheRunWithItsErrorLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunGuard, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<GuardCase>& i) {
-                           std::string s;
-                           for (const char* p = i.param.name; *p; ++p)
-                             s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return s;
-                         });
+                         kvextest::ByCaseName());
 
 TEST(RunGuardPassThrough, ARunThatEndsByItselfKeepsItsCode) {
   kvex::Run R;

@@ -21,6 +21,7 @@
 #include "Platform.h"
 #include "SafeOut.h"
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace fs = std::filesystem;
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"OldTargetDiscarded", true, End::Discard,
                               "the previous listing\r\n"},
                       EndCase{"OldTargetDropped", true, End::Drop, "the previous listing\r\n"}),
-    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+    kvextest::ByCaseName());
 
 // ---- Which targets are replaced, which written directly, which refused --------------
 
@@ -266,9 +267,7 @@ TEST_P(ListingOpenTest, OpensAsTheTargetAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListingOpenTest, ::testing::ValuesIn(kOpenCases),
-                         [](const ::testing::TestParamInfo<OpenCase>& i) {
-                           return std::string(i.param.name);
-                         });
+                         kvextest::ByCaseName());
 
 // A new listing gets the mode any newly created file gets.
 TEST(ListingOpenMode, NewTargetGetsTheCreationMode) {
@@ -360,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::rename(p.string() + ".x", p);
                    },
                    false}),
-    [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
+    kvextest::ByCaseName());
 
 }  // namespace

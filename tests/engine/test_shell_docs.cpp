@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -121,6 +122,6 @@ const CompletionCase kCompletions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Completion, ::testing::ValuesIn(kCompletions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const GitCase kGitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineInGit, ::testing::ValuesIn(kGitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // The front end as git difftool: git passes the old file first.
 TEST(FrontEndInGit, Difftool) {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "shell_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ const ShellCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellInterface, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 }  // namespace
 

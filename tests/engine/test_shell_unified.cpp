@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ const PatchCase kPatchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnifiedPatch, ::testing::ValuesIn(kPatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // Seeded random pairs that mix every line end, lines around the 1024 cut,
 // end-of-file characters, tabs and blanks, and a missing final line end.
@@ -166,7 +167,7 @@ std::vector<PatchCase> RandomCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, UnifiedPatch, ::testing::ValuesIn(RandomCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // With an option that hides differences the diff leaves them out and shows
 // the others.
@@ -207,7 +208,7 @@ const HiddenCase kHiddenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnifiedHidden, ::testing::ValuesIn(kHiddenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "ListInt.h"
 #include "upd_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(UpdSection, ReformattedPairsJoinTheChangeRunsAndCountAsChanges) {
 }
 
 struct InsPointCase {
-  const char* Name;
+  const char* name;
   int NewLines;       // indexed new lines, numbered from FirstNum
   long FirstNum;
   long EndNum;        // number of the new end record (0: the reader's own)
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsPointCase{"NoIndexedNewLineAfterTheNewFileEnded", 0, 0, 0, 1, 8000, 0, "./ I 0008000         0000001"},
         InsPointCase{"NoIndexedNewLineOnlyDontProcessLines", 0, 0, 0, 3, 16000, 0, "./ I 0016002         0000001"},
         InsPointCase{"EmptyNewFile", 0, 0, 0, 1, 0, 0, "./ I 0000000         0000001"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    kvextest::ByCaseName());
 
 TEST_F(UpdSection, ReplaceAndDeleteUseTheNewLineAtLindxAndAdvance) {
   for (int i = 0; i < 6; ++i) Add(R.NFB, "n", 101 + i, '-');
@@ -231,7 +232,7 @@ TEST_F(UpdSection, TrailerSumsEveryRawByteBeforeItButNoLineEnd) {
 // A deck for the given records over new lines "n1".."n6", with its trailer
 // computed unless told otherwise; mutate(lines) may then spoil it.
 struct ToolCase {
-  const char* Name;
+  const char* name;
   std::vector<std::string> Records;
   long NewIns, OldDel;   // trailer values written
   int HshDelta;          // added to DEL-HSH
@@ -241,7 +242,7 @@ struct ToolCase {
   const char* Expect;    // result lines joined by '|', or nullptr: rejected
 };
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class ApplyDeckTool : public ::testing::TestWithParam<ToolCase> {};
 
@@ -306,6 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"UnknownRecord", {"./ X 0000001"}, 0, 0, 0, 0, true, false, nullptr},
         ToolCase{"StrayLine", {"stray"}, 0, 0, 0, 0, true, false, nullptr},
         ToolCase{"MissingTrailer", {"./ D 0000001 0000001"}, 1, 0, 0, 0, false, false, nullptr}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    kvextest::ByCaseName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "upd_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ std::vector<long> Trailer(const std::vector<std::string>& deck) {
 }
 
 struct DeckCase {
-  const char* Name;
+  const char* name;
   std::vector<std::string> New, Old;
   const char* Options;
   std::vector<std::string> Body;
   long Ins, Del;
 };
 
-void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdDeck : public ::testing::TestWithParam<DeckCase> {};
 
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeckCase{"OldBytesAreWrittenAsRead", L8,
                  Join({Numbered("base", 1, 7), {"caf\xE9 \x01\x7F ./ * x"}}), "",
                  {"./ R 0000008 0000008 0000001", "caf\xE9 \x01\x7F ./ * x"}, 1, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    kvextest::ByCaseName());
 
 TEST(UpdDeckLayout, DeckOpensWithTitlesAndEndsWithTheCommentedEndMessage) {
   ScratchDir d;
@@ -205,12 +206,12 @@ TEST(UpdDeckSections, NossLeavesOutTheTrailer) {
 // the run: a whole-line comment inside it is left out, and a line whose
 // comment part was blanked only for the reformat test is written in full.
 struct DpCase {
-  const char* Name;
+  const char* name;
   const char* Options;
   std::vector<std::string> Body;
 };
 
-void PrintTo(const DpCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const DpCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdDeckDp : public ::testing::TestWithParam<DpCase> {};
 
@@ -232,6 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
         DpCase{"CommentPartRestored", "dpds", {"./ R 0000002 0000002 0000002", "b  = 1 # other note", "x changed"}},
         DpCase{"CommentPartLeftOutWithXdpl", "dpds xdpl",
                {"./ R 0000002 0000002 0000002", "b  = 1" + std::string(13, ' '), "x changed"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    kvextest::ByCaseName());
 
 }  // namespace

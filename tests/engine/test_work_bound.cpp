@@ -15,6 +15,7 @@
 #include "FindMchInt.h"
 #include "findmch_section.h"
 #include "listing_support.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"MovedLastLine", "xab", "abx", true, 2, 1},
         // Nothing in common: no candidate, no unit in either search.
         CountCase{"NothingShared", "abc", "xyz", true, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 // ---- Ending at the bound ---------------------------------------------------------
 
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundEnd,
                                            BoundCase{"Reversed", 150, 1, true},
                                            BoundCase{"TwoLettersCut", 300, 2, false},
                                            BoundCase{"TwoLetters", 300, 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kvextest::ByCaseName());
 
 // ---- The listing at the bound ------------------------------------------------------
 
@@ -238,6 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"Reversed", 1, "long"},
                       ListCase{"ReversedMoved", 1, "long fmvl"},
                       ListCase{"TwoLettersMoved", 2, "long fmvl"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kvextest::ByCaseName());
 
 }  // namespace
