@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DpLang.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
 #include "RunInt.h"
@@ -304,6 +305,7 @@ const char* DpName(const MS& M) {
   if (M.DpSemiC) return "dsem";
   if (M.DpRemC) return "drem";
   if (M.DpPdsC) return "dpds";
+  if (M.DpLangSel != 0) return DpLangKeyword(static_cast<DpLang>(M.DpLangSel));
   return nullptr;
 }
 
@@ -413,6 +415,8 @@ bool RowsBegin(Run& R) {
   info.oldFile = FileOf(R.OFB);
   info.listing = R.Rows->listing;
   info.keywords = Literals(M);
+  // "dauto" is named with what it chose, as the summary names it.
+  if (M.DpAuto) info.keywords.emplace_back("dauto");
   if (const char* dp = DpName(M)) info.keywords.emplace_back(dp);
   info.xtab = M.XTabChar ? M.XTabVal : -1;
   R.Rows->begun = true;
