@@ -16,7 +16,18 @@ bool LineEq(const WkS* a, const WkS* b) {
   if (a->HashVal != b->HashVal) return false;
   if (a->LchP == nullptr || b->LchP == nullptr) return false;
   if (a->CLnLen != b->CLnLen) return false;
-  return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+  if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
+    return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+  return SameCompressed(a, b);
+}
+
+bool SameCompressed(const WkS* a, const WkS* b) {
+  // One text as read shared by both lines compresses the same way.
+  if (a->LchP == b->LchP && a->CmpForm == b->CmpForm) return true;
+  char ta[CMPTEXTROOM];
+  char tb[CMPTEXTROOM];
+  return std::memcmp(CompressedOf(a, ta), CompressedOf(b, tb),
+                     static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
 // Line equality inside spans; indexes outside the processable lines never
@@ -155,14 +166,17 @@ class TextTable {
   static constexpr std::size_t MINSLOTS = 16;
 
   static bool SameText(const WkS* a, const WkS* b) {
-    return a->CLnLen == b->CLnLen &&
-           std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    if (a->CLnLen != b->CLnLen) return false;
+    if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
+      return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    return SameCompressed(a, b);
   }
 
   // A mixing hash of the text's bytes, eight at a time (the 16-bit sum of
   // words crowds similar lines together, so it is not used here).
   static std::size_t HashText(const WkS* w) {
-    const auto* p = reinterpret_cast<const unsigned char*>(w->LchP);
+    char tmp[CMPTEXTROOM];
+    const auto* p = reinterpret_cast<const unsigned char*>(CompressedOf(w, tmp));
     const std::size_t n = static_cast<std::size_t>(w->CLnLen) * 2;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
     std::size_t k = 0;

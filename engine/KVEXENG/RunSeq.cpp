@@ -162,7 +162,17 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   // The zero bytes up to the even size, written whole: the reservation has
   // room for them past any line.
   text[len] = text[len + 1] = text[len + 2] = '\0';
-  F.Arena.Commit(F.EndF ? 0 : size);
+  // A long line read before in this section lends its buffer; the filters
+  // write into their texts, so with a filter every line keeps its own.
+  const char* shared = nullptr;
+  const bool shareable = !F.EndF && !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
+  if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
+  F.Arena.Commit(F.EndF || shared != nullptr ? 0 : size);
+  if (shared != nullptr) {
+    text = const_cast<char*>(shared);  // the buffer is the section's, only read from here on
+  } else if (shareable) {
+    R.Shared.Add(text, F.MRdLnLen);
+  }
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) return text;
   w->RecNum = F.MRdRecNum;
@@ -410,6 +420,7 @@ void ReadPass(Run& R) {
 
 // Releases the section's index arrays, line records and texts.
 void FreeIoAreas(Run& R) {
+  R.Shared.Reset();
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     F->WkPP.clear();
     F->Arena.Release();

@@ -17,6 +17,7 @@
 
 #include "Arena.h"
 #include "Platform.h"
+#include "TextShare.h"
 
 namespace kvex {
 
@@ -59,6 +60,12 @@ inline constexpr std::uint16_t ERR_OUT_F_OPEN = 24;
 inline constexpr std::uint16_t ERR_F_ALLOC = 32;
 inline constexpr std::uint16_t ERR_BLOCK = 40;        // "adr=" names no usable command block
 inline constexpr std::uint16_t ERR_EMPTY_CMDLN = 99;  // empty command line
+
+// What a prepared line's LchP holds for the matcher: its compressed text, or
+// its text as read, to be compressed (and folded) where it is compared. Long
+// lines with blanks keep no compressed copy, so that a section of them is
+// held about once rather than twice.
+enum : std::uint8_t { CMPFORM_PACKED = 0, CMPFORM_RAW, CMPFORM_RAWFOLD };
 
 // How the reader ended a delivered line: its line end, none (the file's
 // last line), or cut at MAXLINE characters with the physical line going on.
@@ -113,6 +120,7 @@ struct WkS {
   std::int64_t FileOfs = 0;
   std::int16_t FileLen = 0;
   std::uint8_t LnEnd = LNEND_NONE;
+  std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 
@@ -267,6 +275,7 @@ struct Run {
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
+  TextShare Shared;       // the section's long texts as read, one copy of each
 };
 
 // ---- Entry points of the engine's modules ----------------------------------------
@@ -319,6 +328,12 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 inline constexpr std::size_t CMPRESSSPARE = 16;
 std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
+// Room for a compressed text made by CompressedOf.
+inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
+// The compressed (and, as prepared, folded) text of the prepared record W:
+// LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
+// Its 2 * CLnLen bytes are the text the matcher compares.
+const char* CompressedOf(const WkS* W, char* tmp);
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 // Blanks W's text from W->CmtOfs to the end of the line when W carries a
 // comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
