@@ -275,6 +275,7 @@ struct Run {
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
+  SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
 };
 
