@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,6 +122,7 @@ struct WkS {
   std::int16_t FileLen = 0;
   std::uint8_t LnEnd = LNEND_NONE;
   std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
+  std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 
@@ -335,6 +337,43 @@ inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
 // LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
 // Its 2 * CLnLen bytes are the text the matcher compares.
 const char* CompressedOf(const WkS* W, char* tmp);
+// A 64-bit mixing hash of a compressed text of the given 16-bit words, for
+// tables keyed by the text (equal texts, equal hashes): its bytes eight at a
+// time. Inline: the matcher hashes every line of a section with it.
+inline std::uint64_t TextHash64(const char* text, int words) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t n = static_cast<std::size_t>(words) * 2;
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + k, sizeof x);
+    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  if (k < n) {
+    // The last two, four or six bytes (the length is even), in loads of
+    // fixed size that stay in registers.
+    std::uint64_t x = 0;
+    std::size_t r = k;
+    if (n - r >= 4) {
+      std::uint32_t w;
+      std::memcpy(&w, p + r, sizeof w);
+      x = w;
+      r += 4;
+    }
+    if (n - r >= 2) {
+      std::uint16_t w;
+      std::memcpy(&w, p + r, sizeof w);
+      x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
+    }
+    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 32;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return h;
+}
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 // Blanks W's text from W->CmtOfs to the end of the line when W carries a
 // comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other

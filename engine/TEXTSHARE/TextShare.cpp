@@ -4,26 +4,33 @@
 
 namespace kvex {
 
-// A mixing hash of the bytes, eight at a time, the last few zero-padded.
+// A mixing hash of the bytes: four independent lanes of eight bytes each,
+// so that a long line costs a quarter of a chained hash's latency; the last
+// bytes zero-padded.
 std::uint64_t TextShare::Hash(const char* text, int len) {
+  constexpr std::uint64_t MUL = 0xFF51AFD7ED558CCDull;
   const auto n = static_cast<std::size_t>(len);
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::uint64_t h[4] = {0x9E3779B97F4A7C15ull ^ n, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                        0x27D4EB2F165667C5ull};
   std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, text + k, sizeof x);
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
+  for (; k + 32 <= n; k += 32) {
+    for (int l = 0; l < 4; ++l) {
+      std::uint64_t x;
+      std::memcpy(&x, text + k + 8 * l, sizeof x);
+      h[l] = (h[l] ^ x) * MUL;
+      h[l] ^= h[l] >> 29;
+    }
   }
-  if (k < n) {
+  for (int l = 0; k < n; k += 8, ++l) {
     std::uint64_t x = 0;
-    std::memcpy(&x, text + k, n - k);
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+    std::memcpy(&x, text + k, n - k < 8 ? n - k : 8);
+    h[l] = (h[l] ^ x) * MUL;
   }
-  h ^= h >> 32;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
+  std::uint64_t r = h[0] ^ (h[1] * 0x9E3779B97F4A7C15ull) ^ (h[2] * MUL) ^ (h[3] * 0xC4CEB9FE1A85EC53ull);
+  r ^= r >> 32;
+  r *= 0xC4CEB9FE1A85EC53ull;
+  r ^= r >> 29;
+  return r;
 }
 
 const char* TextShare::Find(const char* text, int len) const {
