@@ -12,6 +12,8 @@
 //   compare_bench --worst [--reps N] [--kvexeng PATH] [--tmp DIR]
 //   compare_bench --make identical|edit1%|edit10%|moved|repeat LINES NEW OLD
 //   compare_bench --make pairs|reversed|blanks|two|thirty|perm LINES NEW OLD
+//   compare_bench --wide [--reps N] [--kvexeng PATH] [--tmp DIR]
+//   compare_bench --make wide-copy|wide-words|wide-other LINES NEW OLD
 //
 // --quick leaves out 10^7 lines and runs 3 repetitions instead of 5. --dat
 // writes the measurements as a tab-separated table for the plot script;
@@ -20,6 +22,9 @@
 // distinct lines in conflicting orders, in every listing type with and
 // without moved lines, and 10^6 lines of new a,a,b,b,... against old
 // a,b,a,b,..., each against diff and cmp on the same pair.
+// --wide runs files made only of long lines (40,000 lines of 80 to 1023
+// characters, against an edited copy and against an unrelated file), which
+// need the most memory per section; --make writes such a pair of 1023-character lines.
 // This is a program to run by hand (or through the compare_bench_run
 // target), not a test: it asserts nothing about time.
 #include <sys/resource.h>
@@ -57,6 +62,7 @@ constexpr int MOVEEVERY = 2000;            // one moved block per this many line
 constexpr int MOVELEN = 40;                // lines per moved block
 constexpr int MOVEDELAY = 700;             // lines the block is moved down by
 constexpr int POOLSIZE = 24;               // distinct lines of the repetitive text
+constexpr int WIDEMAKEWIDTH = 1023;        // characters per line of a wide pair --make writes
 
 // ---- Source-like text --------------------------------------------------------
 
@@ -264,6 +270,68 @@ void MakeHostile(Hostile h, long lines, const std::string& newPath, const std::s
   }
 }
 
+// ---- Wide pairs -------------------------------------------------------------------
+// Files made only of long lines, which fill a section's memory the most.
+
+enum class Wide { Copy, Words, Other };
+
+const char* WideName(Wide w) {
+  switch (w) {
+    case Wide::Copy: return "wide-copy";
+    case Wide::Words: return "wide-words";
+    case Wide::Other: return "wide-other";
+  }
+  return "?";
+}
+
+// One line of exactly width characters: letters and digits without a blank,
+// or words of one to eight letters each followed by a blank.
+std::string WideLine(TextGen& g, int width, bool words) {
+  static const char ALNUM[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  s.reserve(static_cast<std::size_t>(width) + 9);
+  while (static_cast<int>(s.size()) < width) {
+    if (!words) {
+      s += ALNUM[g.Next() % 36];
+      continue;
+    }
+    for (int k = 0, n = 1 + static_cast<int>(g.Next() % 8); k < n; ++k)
+      s += static_cast<char>('a' + g.Next() % 26);
+    s += ' ';
+  }
+  s.resize(static_cast<std::size_t>(width));
+  return s;
+}
+
+// Writes one wide pair of `lines` lines of `width` characters:
+//   wide-copy   lines without blanks; the old file a copy with 1% edits
+//   wide-words  lines of words and blanks; the old file a copy with 1% edits
+//   wide-other  lines of words and blanks; the old file made apart
+void MakeWide(Wide w, long lines, int width, const std::string& newPath,
+              const std::string& oldPath) {
+  TextGen g(SEED ^ (static_cast<std::uint64_t>(w) + 211) ^ static_cast<std::uint64_t>(width));
+  Writer nw(newPath), ow(oldPath);
+  const bool words = w != Wide::Copy;
+  for (long i = 0; i < lines; ++i) {
+    const std::string line = WideLine(g, width, words);
+    nw.Put(line);
+    if (w == Wide::Other) {
+      ow.Put(WideLine(g, width, words));
+      continue;
+    }
+    if (g.Uniform() < 0.01) {
+      const auto op = g.Next() % 3;
+      if (op == 0) ow.Put(WideLine(g, width, words));  // changed
+      if (op == 2) {                                   // a line inserted
+        ow.Put(line);
+        ow.Put(WideLine(g, width, words));
+      }
+      continue;  // op 1: deleted
+    }
+    ow.Put(line);
+  }
+}
+
 // ---- Running a program -------------------------------------------------------
 
 struct Sample {
@@ -408,16 +476,61 @@ int RunWorst(const std::string& eng, const std::string& dir, int reps) {
   return 0;
 }
 
+// The wide pairs: 40,000 lines of 80 to 1023 characters in every listing
+// type against diff and cmp; prints the table and the memory target, which
+// holds for a file against an edited copy (a file against an unrelated one
+// is shown besides).
+int RunWide(const std::string& eng, const std::string& dir, int reps) {
+  constexpr long WIDELINES = 40000;         // five sections of each file
+  constexpr long TARGETKIB = 16 * 1024;     // peak memory target of kvexeng
+  const std::string nf = dir + "/new.txt", of = dir + "/old.txt";
+  std::vector<Tool> tools;
+  for (const char* type : {"chng", "long", "delta", "revdel", "ovsum", "nolst"})
+    tools.push_back({std::string("kvexeng ") + type, {eng, nf, of, type, "ot=/dev/null"}});
+  tools.push_back({"diff", {"diff", nf, of}});
+  tools.push_back({"cmp", {"cmp", nf, of}});
+  std::printf("compare_bench --wide: %d repetitions, kvexeng = %s, files in %s\n\n", reps,
+              eng.c_str(), dir.c_str());
+  std::printf("%-6s %-11s %-15s %10s %8s %10s\n", "width", "pair", "program", "median s",
+              "x diff", "peak MiB");
+  long peakCopies = 0, peakOther = 0;
+  for (int width : {80, 256, 512, 1023}) {
+    for (Wide w : {Wide::Copy, Wide::Words, Wide::Other}) {
+      MakeWide(w, WIDELINES, width, nf, of);
+      auto m = Measure(tools, eng, reps, WideName(w));
+      const double dm = m["diff"].sec;
+      for (const Tool& t : tools) {
+        std::printf("%-6d %-11s %-15s %10.4f %8.2f %10.1f\n", width, WideName(w), t.name.c_str(),
+                    m[t.name].sec, m[t.name].sec / dm,
+                    static_cast<double>(m[t.name].maxrssKiB) / 1024.0);
+        if (t.args[0] != eng) continue;
+        long& peak = w == Wide::Other ? peakOther : peakCopies;
+        peak = std::max(peak, m[t.name].maxrssKiB);
+      }
+      std::fflush(stdout);
+    }
+  }
+  unlink(nf.c_str());
+  unlink(of.c_str());
+  std::printf("\nTargets:\n");
+  std::printf("  kvexeng peak memory at most 16 MiB, edited copies: %.1f MiB  %s\n",
+              peakCopies / 1024.0, peakCopies <= TARGETKIB ? "met" : "NOT met");
+  std::printf("  (unrelated files of the same widths:             %.1f MiB)\n",
+              peakOther / 1024.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, worst = false;
+  bool quick = false, worst = false, wide = false;
   int reps = -1;
   std::string eng = KVEXENG_PATH, tmpRoot, datPath;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
     else if (a == "--worst") worst = true;
+    else if (a == "--wide") wide = true;
     else if (a == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
     else if (a == "--kvexeng" && i + 1 < argc) eng = argv[++i];
     else if (a == "--tmp" && i + 1 < argc) tmpRoot = argv[++i];
@@ -436,12 +549,17 @@ int main(int argc, char** argv) {
           MakeHostile(h, std::atol(argv[i + 2]), argv[i + 3], argv[i + 4]);
           return 0;
         }
+      for (Wide w : {Wide::Copy, Wide::Words, Wide::Other})
+        if (kind == WideName(w)) {
+          MakeWide(w, std::atol(argv[i + 2]), WIDEMAKEWIDTH, argv[i + 3], argv[i + 4]);
+          return 0;
+        }
       std::fprintf(stderr, "unknown pair kind %s\n", kind.c_str());
       return 2;
     }
     else {
       std::fprintf(stderr,
-                   "usage: compare_bench [--quick | --worst] [--reps N] [--kvexeng PATH] "
+                   "usage: compare_bench [--quick | --worst | --wide] [--reps N] [--kvexeng PATH] "
                    "[--tmp DIR] [--dat FILE]\n");
       return 2;
     }
@@ -457,6 +575,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = dirTpl;
+  if (wide) {
+    const int rc = RunWide(eng, dir, reps);
+    rmdir(dir.c_str());
+    return rc;
+  }
   if (worst) {
     const int rc = RunWorst(eng, dir, reps);
     rmdir(dir.c_str());

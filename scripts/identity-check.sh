@@ -79,6 +79,14 @@ longs = ["".join(rnd.choice("ab c\td") for _ in range(rnd.choice([10, 1023, 1024
          for _ in range(300)]
 put("g-long", join(longs, MIX), join(edit(longs, 0.1), MIX))
 put("g-long-ident", join(longs, LF), join(longs, CRLF))
+# Long lines over several sections: some without blanks, some repeated,
+# some differing in letter case or in blanks only.
+lpool = ["".join(rnd.choice("abcXYZ" if k % 3 else "ab c\tD") for _ in range(rnd.randint(200, 1100)))
+         for k in range(400)]
+lseq = [rnd.choice(lpool) for _ in range(17000)]
+lold = [l.lower() if rnd.random() < 0.02 else l.replace(" ", "", 1) if rnd.random() < 0.02 else l
+        for l in edit(lseq, 0.02)]
+put("g-long-sections", join(lseq, LF), join(lold, LF))
 cut = ["x" * 1024 + e for e in ["\n", "\r\n", "\r", ""]] * 20
 put("g-cut-ends", "".join(cut), "".join(cut[1:] + cut[:1]))
 tabs = ["\t".join(line(3) for _ in range(rnd.randint(1, 5))) for _ in range(3000)]

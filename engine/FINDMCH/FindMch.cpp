@@ -16,7 +16,18 @@ bool LineEq(const WkS* a, const WkS* b) {
   if (a->HashVal != b->HashVal) return false;
   if (a->LchP == nullptr || b->LchP == nullptr) return false;
   if (a->CLnLen != b->CLnLen) return false;
-  return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+  if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
+    return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+  return SameCompressed(a, b);
+}
+
+bool SameCompressed(const WkS* a, const WkS* b) {
+  // One text as read shared by both lines compresses the same way.
+  if (a->LchP == b->LchP && a->CmpForm == b->CmpForm) return true;
+  char ta[CMPTEXTROOM];
+  char tb[CMPTEXTROOM];
+  return std::memcmp(CompressedOf(a, ta), CompressedOf(b, tb),
+                     static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
 // Line equality inside spans; indexes outside the processable lines never
@@ -155,45 +166,18 @@ class TextTable {
   static constexpr std::size_t MINSLOTS = 16;
 
   static bool SameText(const WkS* a, const WkS* b) {
-    return a->CLnLen == b->CLnLen &&
-           std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    if (a->CLnLen != b->CLnLen) return false;
+    if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
+      return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    return SameCompressed(a, b);
   }
 
-  // A mixing hash of the text's bytes, eight at a time (the 16-bit sum of
-  // words crowds similar lines together, so it is not used here).
+  // A mixing hash of the compressed text (the 16-bit sum of words crowds
+  // similar lines together, so it is not used here); a line kept as read got
+  // it when it was prepared.
   static std::size_t HashText(const WkS* w) {
-    const auto* p = reinterpret_cast<const unsigned char*>(w->LchP);
-    const std::size_t n = static_cast<std::size_t>(w->CLnLen) * 2;
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      std::uint64_t x;
-      std::memcpy(&x, p + k, sizeof x);
-      h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    if (k < n) {
-      // The last two, four or six bytes (the length is even), in loads of
-      // fixed size that stay in registers.
-      std::uint64_t x = 0;
-      std::size_t r = k;
-      if (n - r >= 4) {
-        std::uint32_t w;
-        std::memcpy(&w, p + r, sizeof w);
-        x = w;
-        r += 4;
-      }
-      if (n - r >= 2) {
-        std::uint16_t w;
-        std::memcpy(&w, p + r, sizeof w);
-        x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
-      }
-      h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-    }
-    h ^= h >> 32;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
+    if (w->CmpForm != CMPFORM_PACKED) return static_cast<std::size_t>(w->CmpHash);
+    return static_cast<std::size_t>(TextHash64(w->LchP, w->CLnLen));
   }
 
   std::vector<std::int16_t> slots_;

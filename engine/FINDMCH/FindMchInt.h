@@ -174,6 +174,9 @@ struct MchState {
 // Full line equality: same hash, same word count, same compressed text; a
 // record without text (an end record) equals nothing.
 bool LineEq(const WkS* a, const WkS* b);
+// Compressed texts of a and b (of equal word counts) equal, one of them or
+// both kept only as read.
+bool SameCompressed(const WkS* a, const WkS* b);
 
 // Line equality of the pair (l, r) for the span walks, false for any index
 // outside the processable lines so that no walk steps onto or past an end

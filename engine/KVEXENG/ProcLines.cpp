@@ -15,6 +15,11 @@ namespace kvex {
 
 namespace {
 
+// Lines of at least this many characters are compared from their text as
+// read (see PrepLine): below it a compressed copy costs little memory and
+// lets the matcher compare packed texts.
+constexpr int LAZYCMPLEN = 256;
+
 // Mask of words 0 and 2 of the four 16-bit words in a 64-bit load.
 constexpr std::uint64_t WORDLANES = 0x0000FFFF0000FFFFull;  // words 0 and 2 of four
 
@@ -89,6 +94,23 @@ PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
 
 void PrepLine(Run& R, FileBk& F, WkS* W) {
   const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
+  if (W->UCLnLen >= LAZYCMPLEN) {
+    // A long line keeps no compressed copy: the compressed text is made here
+    // for its length and hash, and again where the matcher compares it.
+    char tmp[CMPTEXTROOM];
+    W->RawP = W->LchP;
+    W->RawLen = W->UCLnLen;
+    W->CLnLen = CmpressApart(W->RawP, tmp, W->RawLen);
+    if (R.M.IgCase) FoldCase(tmp, 2 * W->CLnLen);
+    W->HashVal = LineHash(tmp, W->CLnLen);
+    // Without blanks (and letters to fold) the compressed text is the text as
+    // read with its zero padding, which the matcher can then read in place.
+    const bool same = W->CLnLen == (W->RawLen + 1) / 2 &&
+                      std::memcmp(tmp, W->RawP, 2 * static_cast<std::size_t>(W->CLnLen)) == 0;
+    W->CmpForm = same ? CMPFORM_PACKED : R.M.IgCase ? CMPFORM_RAWFOLD : CMPFORM_RAW;
+    if (!same) W->CmpHash = TextHash64(tmp, W->CLnLen);
+    return;
+  }
   char* compressed = F.Arena.WorkText(2 * ((len + 3) / 2) + CMPRESSSPARE);
   W->RawP = W->LchP;
   W->RawLen = W->UCLnLen;
@@ -96,6 +118,13 @@ void PrepLine(Run& R, FileBk& F, WkS* W) {
   W->LchP = compressed;
   if (R.M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
   W->HashVal = LineHash(W->LchP, W->CLnLen);
+}
+
+const char* CompressedOf(const WkS* W, char* tmp) {
+  if (W->CmpForm == CMPFORM_PACKED) return W->LchP;
+  const std::int16_t words = CmpressApart(W->RawP, tmp, W->RawLen);
+  if (W->CmpForm == CMPFORM_RAWFOLD) FoldCase(tmp, 2 * words);
+  return tmp;
 }
 
 // Prepares the current section of both files for the matcher: new file first,

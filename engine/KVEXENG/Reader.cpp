@@ -415,6 +415,76 @@ class EqualPrefix {
   bool diff_ = false;     // same_ is the first byte that differs
 };
 
+#if defined(__SSE2__)
+// The line ends of a buffer found 64 bytes at a time: for each block, a bit
+// per line feed and a bit per other byte that needs a rule of its own (CR,
+// end-of-file character, tab to expand). A line that lies in whole blocks and
+// holds no such other byte before its line feed is taken from the bits;
+// any other line is left to PlainLine, so the result is PlainLine's.
+class LineEnds {
+ public:
+  LineEnds(const unsigned char* p, std::size_t avail, bool expandTabs)
+      : p_(p), avail_(avail), expandTabs_(expandTabs) {}
+
+  // PlainLine(p + at, avail - at, expandTabs, end).
+  std::size_t Line(std::size_t at, std::size_t& end) {
+    std::size_t block = at / BLOCK;
+    std::uint64_t from = ~0ull << (at % BLOCK);
+    for (;;) {
+      if (!Load(block)) break;
+      const std::uint64_t lf = lf_ & from;
+      const std::uint64_t other = other_ & from;
+      if (lf != 0 && (other == 0 || std::countr_zero(other) > std::countr_zero(lf))) {
+        const std::size_t e = block * BLOCK + static_cast<std::size_t>(std::countr_zero(lf)) - at;
+        if (e >= static_cast<std::size_t>(MAXLINE)) break;
+        end = e;
+        return e + 1;
+      }
+      if (other != 0) break;
+      ++block;
+      from = ~0ull;
+      if ((block * BLOCK - at) >= static_cast<std::size_t>(MAXLINE)) break;
+    }
+    return PlainLine(p_ + at, avail_ - at, expandTabs_, end);
+  }
+
+ private:
+  static constexpr std::size_t BLOCK = 64;  // bytes per block of bits
+
+  // Makes the bits of block b current; false when it does not lie whole in
+  // the buffer.
+  bool Load(std::size_t b) {
+    if (b == loaded_) return true;
+    if ((b + 1) * BLOCK > avail_) return false;
+    const __m128i lfv = _mm_set1_epi8(LFCHAR);
+    const __m128i crv = _mm_set1_epi8(CRCHAR);
+    const __m128i eofv = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+    const __m128i tabv = _mm_set1_epi8(expandTabs_ ? TABCHAR : CRCHAR);
+    std::uint64_t lf = 0, other = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + b * BLOCK + 16 * k));
+      const auto l = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfv)));
+      const auto o = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, crv), _mm_cmpeq_epi8(x, eofv)),
+                       _mm_cmpeq_epi8(x, tabv))));
+      lf |= static_cast<std::uint64_t>(l) << (16 * k);
+      other |= static_cast<std::uint64_t>(o) << (16 * k);
+    }
+    lf_ = lf;
+    other_ = other;
+    loaded_ = b;
+    return true;
+  }
+
+  const unsigned char* p_;
+  std::size_t avail_;
+  bool expandTabs_;
+  std::size_t loaded_ = static_cast<std::size_t>(-1);  // the block whose bits are held
+  std::uint64_t lf_ = 0;
+  std::uint64_t other_ = 0;
+};
+#endif
+
 // The marks of one reader over a run of lines that starts where it stands:
 // each line's first delivery notes its offset, as MRead does.
 class RunMarks {
@@ -456,9 +526,16 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   std::size_t at = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
+#if defined(__SSE2__)
+  LineEnds ends(p, avail, expandTabs);
+#endif
   while (count < maxLines) {
     std::size_t e = 0;
+#if defined(__SSE2__)
+    const std::size_t took = ends.Line(at, e);
+#else
     const std::size_t took = PlainLine(p + at, avail - at, expandTabs, e);
+#endif
     const std::size_t next = at + took;  // the byte after the line end
     if (took == 0 || next >= avail || p[next] == static_cast<unsigned char>(EOFCHAR) ||
         !equal.Through(next))

@@ -152,21 +152,33 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
 // Reads the next line of F into a new record and returns the line's text as
 // read; the record stays empty when the file has ended or when this is the
 // read past the section's last line. A kept line is read straight into its
-// buffer in the section arena: an even size with two zero bytes to spare.
+// buffer in the section's text arena: an even size with two zero bytes to
+// spare. Both files' texts share that arena, so that the memory a section's
+// texts need does not depend on which file read a shared text first.
 const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
     return F.RdBufP.data();
   }
-  char* text = F.Arena.Reserve(MAXLINE + 3);
+  char* text = R.Texts.Reserve(MAXLINE + 3);
   MReadInto(R.M, &F, text);
   const std::size_t len = F.EndF ? 0 : static_cast<std::size_t>(F.MRdLnLen);
   const std::size_t size = 2 * ((len + 3) / 2);  // len + 2 or len + 3
   // The zero bytes up to the even size, written whole: the reservation has
   // room for them past any line.
   text[len] = text[len + 1] = text[len + 2] = '\0';
-  F.Arena.Commit(F.EndF ? 0 : size);
+  // A long line read before in this section lends its buffer; the filters
+  // write into their texts, so with a filter every line keeps its own.
+  const char* shared = nullptr;
+  const bool shareable = !F.EndF && !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
+  if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
+  R.Texts.Commit(F.EndF || shared != nullptr ? 0 : size);
+  if (shared != nullptr) {
+    text = const_cast<char*>(shared);  // the buffer is the section's, only read from here on
+  } else if (shareable) {
+    R.Shared.Add(text, F.MRdLnLen);
+  }
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) return text;
   w->RecNum = F.MRdRecNum;
@@ -435,6 +447,8 @@ void ReadPass(Run& R) {
 
 // Releases the section's index arrays, line records and texts.
 void FreeIoAreas(Run& R) {
+  R.Shared.Reset();
+  R.Texts.Release();
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     F->WkPP.clear();
     F->Arena.Release();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "Arena.h"
 #include "Platform.h"
+#include "TextShare.h"
 
 namespace kvex {
 
@@ -59,6 +61,12 @@ inline constexpr std::uint16_t ERR_OUT_F_OPEN = 24;
 inline constexpr std::uint16_t ERR_F_ALLOC = 32;
 inline constexpr std::uint16_t ERR_BLOCK = 40;        // "adr=" names no usable command block
 inline constexpr std::uint16_t ERR_EMPTY_CMDLN = 99;  // empty command line
+
+// What a prepared line's LchP holds for the matcher: its compressed text, or
+// its text as read, to be compressed (and folded) where it is compared. Long
+// lines with blanks keep no compressed copy, so that a section of them is
+// held about once rather than twice.
+enum : std::uint8_t { CMPFORM_PACKED = 0, CMPFORM_RAW, CMPFORM_RAWFOLD };
 
 // How the reader ended a delivered line: its line end, none (the file's
 // last line), or cut at MAXLINE characters with the physical line going on.
@@ -120,6 +128,8 @@ struct WkS {
   std::int64_t FileOfs = 0;
   std::int16_t FileLen = 0;
   std::uint8_t LnEnd = LNEND_NONE;
+  std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
+  std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 
@@ -280,6 +290,8 @@ struct Run {
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
+  SectionArena Texts;     // the section's texts as read, of both files
+  TextShare Shared;       // the section's long texts as read, one copy of each
 };
 
 // ---- Entry points of the engine's modules ----------------------------------------
@@ -338,6 +350,49 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 inline constexpr std::size_t CMPRESSSPARE = 16;
 std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
+// Room for a compressed text made by CompressedOf.
+inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
+// The compressed (and, as prepared, folded) text of the prepared record W:
+// LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
+// Its 2 * CLnLen bytes are the text the matcher compares.
+const char* CompressedOf(const WkS* W, char* tmp);
+// A 64-bit mixing hash of a compressed text of the given 16-bit words, for
+// tables keyed by the text (equal texts, equal hashes): its bytes eight at a
+// time. Inline: the matcher hashes every line of a section with it.
+inline std::uint64_t TextHash64(const char* text, int words) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t n = static_cast<std::size_t>(words) * 2;
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + k, sizeof x);
+    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  if (k < n) {
+    // The last two, four or six bytes (the length is even), in loads of
+    // fixed size that stay in registers.
+    std::uint64_t x = 0;
+    std::size_t r = k;
+    if (n - r >= 4) {
+      std::uint32_t w;
+      std::memcpy(&w, p + r, sizeof w);
+      x = w;
+      r += 4;
+    }
+    if (n - r >= 2) {
+      std::uint16_t w;
+      std::memcpy(&w, p + r, sizeof w);
+      x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
+    }
+    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 32;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return h;
+}
 void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
 // Blanks W's text from W->CmtOfs to the end of the line when W carries a
 // comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other

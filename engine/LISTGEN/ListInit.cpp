@@ -8,7 +8,8 @@
 namespace kvex {
 
 // Builds both index arrays of an undiffering section, gives the new lines
-// a copy of their text as read, classifies them with the filter in force, marks the
+// a copy of their text as read (with a filter, which writes into it),
+// classifies them with the filter in force, marks the
 // pairs matched and counts the section as one match run.
 void InitWkMat(Run& R) {
   MS& M = R.M;
@@ -32,12 +33,20 @@ void InitWkMat(Run& R) {
     // No line was prepared in a section without a difference: the record
     // still holds its text as read.
     const int len = LW->LchP != nullptr && LW->UCLnLen > 0 ? LW->UCLnLen : 0;
-    SetLnText(N, LW, LW->LchP, len);
-    // In the listing phase the filter marks the line as the compare phase
-    // would and leaves its text as read, unless "xdpl" keeps comment parts
-    // out of the listing.
-    if (M.DpOpts) ProcDpLines(R, &N, LW);
-    SetLnText(O, RW, LW->LchP, len);
+    if (!M.DpOpts && LW->LchP != nullptr) {
+      // Without a filter nothing writes into the texts: both lines read the
+      // new line's text as read (the old one holds the same bytes).
+      LW->UCLnLen = static_cast<std::int16_t>(len);
+      RW->LchP = LW->LchP;
+      RW->UCLnLen = static_cast<std::int16_t>(len);
+    } else {
+      SetLnText(N, LW, LW->LchP, len);
+      // In the listing phase the filter marks the line as the compare phase
+      // would and leaves its text as read, unless "xdpl" keeps comment parts
+      // out of the listing.
+      if (M.DpOpts) ProcDpLines(R, &N, LW);
+      SetLnText(O, RW, LW->LchP, len);
+    }
     RW->WkSCmt = LW->WkSCmt;
     RW->WkSPCmt = LW->WkSPCmt;
     RW->WkSVbFL = LW->WkSVbFL;

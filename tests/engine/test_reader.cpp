@@ -310,10 +310,27 @@ TEST(ReaderRuns, RunOfEqualLinesMatchesLineByLine) {
     growing += std::string(static_cast<std::size_t>(n), 'g') + "\n";
     growingCrLf += std::string(static_cast<std::size_t>(n), 'g') + "\r\n";
   }
+  // Line ends, CRs, tabs and end-of-file characters on every side of the
+  // 64-byte blocks in which runs look for line ends, and lines at the cut
+  // that span many blocks.
+  std::string blocks, blockTabs, atCut;
+  for (int n = 55; n <= 140; ++n) {
+    std::string l(static_cast<std::size_t>(n), 'b');
+    blocks += l + (n % 5 == 0 ? "\r\n" : n % 7 == 0 ? "\r" : "\n");
+    l[static_cast<std::size_t>(n % 64)] = '\t';
+    blockTabs += l + "\n";
+  }
+  for (int n : {1022, 1023, 1024, 1025, 2047, 2048, 63, 64, 65})
+    atCut += std::string(static_cast<std::size_t>(n), 'c') + "\n";
   struct RunCase {
     std::string newBytes, oldBytes;
     int xtab;
   } cases[] = {
+      {blocks, blocks, -1},
+      {blockTabs, blockTabs, 4},
+      {blockTabs, blockTabs, -1},
+      {atCut + blocks, atCut + blocks, -1},
+      {blocks + std::string(63, 'e') + "\x1a\n" + blocks, blocks + std::string(63, 'e') + "\x1a\n" + blocks, -1},
       {growing, growing, -1},
       {growingCrLf, growingCrLf, -1},
       {"a\rbb\rccc\r\rd\r\ne\n\nf\n", "a\rbb\rccc\r\rd\r\ne\n\nf\n", -1},
