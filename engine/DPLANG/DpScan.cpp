@@ -130,6 +130,37 @@ bool Continued(const Line& L) {
   return k % 2 == 1;
 }
 
+// A block comment the line before left open, from the line's start: marked
+// as far as its close; the position after the close, or -1 when the comment
+// takes the whole line and stays open.
+int ContinueBlock(const Line& L, const char* close, CmtState& st, CmtRanges& out) {
+  const int k = static_cast<int>(std::strlen(close));
+  const int e = L.Find(0, close);
+  if (e < 0) {
+    out.Add(0, L.n);
+    return -1;
+  }
+  out.Add(0, e + k);
+  Clear(st);
+  return e + k;
+}
+
+// A block comment whose opener of openLen characters stands at i: marked as
+// far as its close; the position after the close, or -1 when it is still
+// open at the line's end (and stays open in st).
+int OpenBlock(const Line& L, int i, int openLen, const char* close, CmtState& st,
+              CmtRanges& out) {
+  const int k = static_cast<int>(std::strlen(close));
+  const int e = L.Find(i + openLen, close);
+  if (e < 0) {
+    out.Add(i, L.n);
+    st.LOpen = OPEN_COMMENT;
+    return -1;
+  }
+  out.Add(i, e + k);
+  return e + k;
+}
+
 // ---- Python: # comments; '…' "…" '''…''' """…""" with r b f u prefixes ------
 void Python(const Line& L, CmtState& st, CmtRanges& out) {
   int i = 0;
@@ -216,14 +247,8 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
 void Sql(const Line& L, CmtState& st, CmtRanges& out) {
   int i = 0;
   if (st.LOpen == OPEN_COMMENT) {
-    const int e = L.Find(0, "*/");
-    if (e < 0) {
-      out.Add(0, L.n);
-      return;
-    }
-    out.Add(0, e + 2);
-    Clear(st);
-    i = e + 2;
+    i = ContinueBlock(L, "*/", st, out);
+    if (i < 0) return;
   } else if (st.LOpen == OPEN_STRING) {
     // '' inside a quoted text is one quote: skipping to the next quote and
     // going on treats it as closing and opening again.
@@ -241,14 +266,8 @@ void Sql(const Line& L, CmtState& st, CmtRanges& out) {
       return;
     }
     if (L.Has(i, "/*")) {
-      const int e = L.Find(i + 2, "*/");
-      if (e < 0) {
-        out.Add(i, L.n);
-        st.LOpen = OPEN_COMMENT;
-        return;
-      }
-      out.Add(i, e + 2);
-      i = e + 2;
+      i = OpenBlock(L, i, 2, "*/", st, out);
+      if (i < 0) return;
       continue;
     }
     if (c == '\'' || c == '"') {
@@ -361,14 +380,8 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
   int i = 0;
   bool inTag = false;
   if (st.LOpen == OPEN_COMMENT) {
-    const int e = L.Find(0, "-->");
-    if (e < 0) {
-      out.Add(0, L.n);
-      return;
-    }
-    out.Add(0, e + 3);
-    Clear(st);
-    i = e + 3;
+    i = ContinueBlock(L, "-->", st, out);
+    if (i < 0) return;
   } else if (st.LOpen == OPEN_STRING && st.LClose == CLOSE_CDATA) {
     const int e = L.Find(0, "]]>");
     if (e < 0) return;
@@ -403,14 +416,8 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
       continue;
     }
     if (L.Has(i, "<!--")) {
-      const int e = L.Find(i + 4, "-->");
-      if (e < 0) {
-        out.Add(i, L.n);
-        st.LOpen = OPEN_COMMENT;
-        return;
-      }
-      out.Add(i, e + 3);
-      i = e + 3;
+      i = OpenBlock(L, i, 4, "-->", st, out);
+      if (i < 0) return;
       continue;
     }
     if (L.Has(i, "<![CDATA[")) {
@@ -470,14 +477,8 @@ int RawClose(const Line& L, int i, const char* d, int k) {
 void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
   int i = 0;
   if (st.LOpen == OPEN_COMMENT) {
-    const int e = L.Find(0, "*/");
-    if (e < 0) {
-      out.Add(0, L.n);
-      return;
-    }
-    out.Add(0, e + 2);
-    Clear(st);
-    i = e + 2;
+    i = ContinueBlock(L, "*/", st, out);
+    if (i < 0) return;
   } else if (st.LOpen == OPEN_STRING) {
     int e;
     if (st.LClose == ')') {
@@ -502,14 +503,8 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
       return;
     }
     if (c == '/' && L.At(i + 1) == '*') {
-      const int e = L.Find(i + 2, "*/");
-      if (e < 0) {
-        out.Add(i, L.n);
-        st.LOpen = OPEN_COMMENT;
-        return;
-      }
-      out.Add(i, e + 2);
-      i = e + 2;
+      i = OpenBlock(L, i, 2, "*/", st, out);
+      if (i < 0) return;
       continue;
     }
     if (c == 'R' && RawStart(L, i)) {

@@ -30,8 +30,6 @@ bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
 }
 }  // namespace
 
-std::uint16_t RunParsed(Run& R);
-
 void SetCmdText(Run& R, const std::string& text) {
   if (R.glpComP != nullptr)
     R.glpComP->SetText(text);
@@ -92,8 +90,6 @@ std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& Ol
   return RunParsed(R);
 }
 
-// The run of a parsed command line: inputs and outputs opened, the sections
-// compared, the end message given.
 std::uint16_t RunParsed(Run& R) {
   if (RowsPrepare(R)) Inita(R);
   if (R.M.RetCode == CMPOK) RowsBegin(R);

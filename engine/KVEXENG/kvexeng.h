@@ -297,6 +297,9 @@ struct Run {
 // ---- Entry points of the engine's modules ----------------------------------------
 // Driver (KVEXENG).
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
+// The run of a parsed command line (names and options in R): inputs and
+// outputs opened, the sections compared, the end message given; the code.
+std::uint16_t RunParsed(Run& R);
 // One comparison of two named files with the given option keywords and no
 // listing, the names not parsed; the totals stay in R.M.
 std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,

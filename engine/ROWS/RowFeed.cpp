@@ -294,19 +294,11 @@ const char* ListingName(const MS& M) {
   return "chng";
 }
 
-// The don't-process keyword in force, or null.
+// The don't-process option in force by its keyword: the summary's name,
+// but for Delphi comments, which the summary prints as "dpdl".
 const char* DpName(const MS& M) {
-  if (M.DpDLC) return "ddlc";
-  if (M.DpVbC) return "dvbc";
-  if (M.DpVbFS) return "dvfs";
-  if (M.DpVbFC) return "dvfc";
-  if (M.DpCppC) return "dcpp";
-  if (M.DpBlkLnC) return "dblk";
-  if (M.DpSemiC) return "dsem";
-  if (M.DpRemC) return "drem";
-  if (M.DpPdsC) return "dpds";
-  if (M.DpLangSel != 0) return DpLangKeyword(static_cast<DpLang>(M.DpLangSel));
-  return nullptr;
+  const char* n = DpOptName(M);
+  return n != nullptr && std::strcmp(n, "dpdl") == 0 ? "ddlc" : n;
 }
 
 // The literals of OptLit, as the summary prints them, one word each. A

@@ -220,15 +220,7 @@ bool Session::RunEngine() {
   Run& R = run_;
   R.M.RetCode = CMPOK;
   R.glpComP = nullptr;
-  if (RowsPrepare(R)) Inita(R);
-  if (R.M.RetCode == CMPOK) RowsBegin(R);
-  if (R.M.RetCode == CMPOK) {
-    ProcSeq(R);
-    R.NFB.FHdl.Close();
-    R.OFB.FHdl.Close();
-  }
-  EndProc(R);
-  if (R.M.RetCode == CMPOK) return true;
+  if (RunParsed(R) == CMPOK) return true;
   if (!R.ErrText.empty()) {
     std::fputs(R.ErrText.c_str(), stderr);
   } else if (R.M.RetCode == ERR_NEW_F_OPEN || R.M.RetCode == ERR_OLD_F_OPEN) {
