@@ -124,10 +124,6 @@ char* SectionArena::WorkText(std::size_t n) {
   return static_cast<char*>(work_.Take(n ? n : 1, 2));
 }
 
-char* SectionArena::RawText(std::size_t n) {
-  return static_cast<char*>(texts_.Take(n ? n : 1, 2));
-}
-
 void SectionArena::Release() {
   // The blocks are kept for the next section, so a run's memory is bounded by
   // its largest section and steady-state reading allocates nothing.

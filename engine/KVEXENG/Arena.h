@@ -32,8 +32,6 @@ class SectionArena {
   // A text buffer of n bytes holding the len <= n bytes at src, the rest
   // zero-filled, valid until Release().
   char* CopyText(const char* src, std::size_t len, std::size_t n);
-  // An uninitialised text buffer of n bytes, valid until Release().
-  char* RawText(std::size_t n);
   // The same from blocks of their own, for the compressed texts the matcher
   // goes through again and again: packed together, away from the texts as
   // read that only the listing needs.

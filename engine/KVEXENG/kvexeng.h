@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Arena.h"
@@ -36,6 +37,10 @@ static_assert(SECTIONLINES >= 2 && SECTIONLINES <= 32000, "a section holds 2 to 
 inline constexpr int MAXRDLNS = SECTIONLINES + 1;  // line records per file and section (lines + end record)
 inline constexpr int MAXLINE = 1024;   // longest line in characters
 inline constexpr int MAXBUF = 32256;   // bytes of each input file's read buffer
+// Offsets into the read buffer (CurOfs, FRdSz) are 16-bit.
+static_assert(MAXBUF <= 65535, "read-buffer offsets are 16-bit");
+// A line fits the read buffer with its line end, so one read always holds it.
+static_assert(MAXLINE + 2 <= MAXBUF, "a whole line and its line end fit one read buffer");
 inline constexpr int MAXHASH = 8192;   // buckets of the matcher's hash table
 inline constexpr int MAXSTK = 7;       // lines held by the change listing's context stack
 inline constexpr int SPANHIGH = 9;     // last usable entry of the span list
@@ -47,14 +52,11 @@ inline constexpr char LFCHAR = 10;
 inline constexpr char CRCHAR = 13;
 inline constexpr char EOFCHAR = 26;
 inline constexpr char BLKCHAR = 32;
-inline constexpr int ON = 1;
-inline constexpr int OFF = 0;
 
 inline constexpr int LINEOUTLEN = 132;  // width of a composed listing line
 
 // Return codes of a run.
 inline constexpr std::uint16_t CMPOK = 0;
-inline constexpr std::uint16_t NOCHNGRETCODE = 0;
 inline constexpr std::uint16_t ERR_OLD_F_OPEN = 8;
 inline constexpr std::uint16_t ERR_NEW_F_OPEN = 16;
 inline constexpr std::uint16_t ERR_OUT_F_OPEN = 24;
@@ -91,10 +93,7 @@ struct CmtState {
 struct WkS {
   WkS* FwdLnk = nullptr;  // next record; null after the end record
   WkS* BckLnk = nullptr;  // previous record
-  union {
-    char* LchP;               // text as read, later the compressed text
-    std::uint16_t* LwdP;      // the compressed text read as words (use WordAt)
-  };
+  char* LchP;                 // text as read, later the compressed text
   char* LPartCP = nullptr;    // old lines: full text of a matched line blanked for the reformat test
   char* RawP = nullptr;       // the text as read, kept for the listing when the line is prepared
   std::int16_t RawLen = 0;    // its characters
@@ -132,13 +131,11 @@ struct WkS {
   std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
-
-  // Word k of the compressed text: byte 2k is the low half, 2k+1 the high half.
-  std::uint16_t WordAt(int k) const {
-    const auto* b = reinterpret_cast<const unsigned char*>(LchP);
-    return static_cast<std::uint16_t>(b[2 * k] | (b[2 * k + 1] << 8));
-  }
 };
+// Records live in the section arena, which frees their memory without
+// running destructors; indexes into a section (MchIdx, WkSNum) are 16-bit.
+static_assert(std::is_trivially_destructible_v<WkS>, "line records are freed with their arena");
+static_assert(MAXRDLNS <= 32767, "record indexes of a section are 16-bit");
 
 // ---- FileBk: one input file --------------------------------------------------
 struct FileBk {

@@ -10,7 +10,6 @@ class KvNotebook : public QTabWidget {
   explicit KvNotebook(QWidget* parent = nullptr);
 
   // The page shown now; a refused change never becomes visible here.
-  int PageIndex() const { return page_; }
 
  signals:
   // Emitted before the notebook moves from page CurrentTab to NewTab, by a
