@@ -130,6 +130,17 @@ bool Continued(const Line& L) {
   return k % 2 == 1;
 }
 
+// A string whose opening quote c stands just before i: the position after
+// its close, or -1 when the line ends inside it; the string is then left open
+// in st when overLines says it goes on in the next line.
+// (level as OpenString keeps it; 3 marks a triple-quoted string).
+int QuotedFrom(const Line& L, int i, char c, bool escapes, bool overLines, CmtState& st,
+               std::uint8_t level = 0) {
+  const int e = SkipQuoted(L, i, c, escapes, level == 3);
+  if (e < 0 && overLines) OpenString(st, c, escapes, level);
+  return e;
+}
+
 // A block comment the line before left open, from the line's start: marked
 // as far as its close; the position after the close, or -1 when the comment
 // takes the whole line and stays open.
@@ -195,12 +206,9 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
         }
       }
       const bool triple = L.At(i + 1) == c && L.At(i + 2) == c;
-      const int e = SkipQuoted(L, i + (triple ? 3 : 1), c, !raw, triple);
-      if (e < 0) {
-        if (triple || Continued(L)) OpenString(st, c, !raw, triple ? 3 : 1);
-        return;
-      }
-      i = e;
+      i = QuotedFrom(L, i + (triple ? 3 : 1), c, !raw, triple || Continued(L), st,
+                     triple ? 3 : 1);
+      if (i < 0) return;
       continue;
     }
     ++i;
@@ -226,12 +234,8 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
     }
     if (c == '\'' || c == '"') {
       const bool esc = c == '"';
-      const int e = SkipQuoted(L, i + 1, c, esc);
-      if (e < 0) {
-        OpenString(st, c, esc);
-        return;
-      }
-      i = e;
+      i = QuotedFrom(L, i + 1, c, esc, true, st);
+      if (i < 0) return;
       continue;
     }
     // "$#" and "${#x}" put the # inside a word: they are code.
@@ -271,12 +275,8 @@ void Sql(const Line& L, CmtState& st, CmtRanges& out) {
       continue;
     }
     if (c == '\'' || c == '"') {
-      const int e = SkipQuoted(L, i + 1, c, false);
-      if (e < 0) {
-        OpenString(st, c, false);
-        return;
-      }
-      i = e;
+      i = QuotedFrom(L, i + 1, c, false, true, st);
+      if (i < 0) return;
       continue;
     }
     ++i;
@@ -363,12 +363,8 @@ void Lua(const Line& L, CmtState& st, CmtRanges& out) {
       }
     }
     if (c == '\'' || c == '"') {
-      const int e = SkipQuoted(L, i + 1, c, true);
-      if (e < 0) {
-        if (Continued(L)) OpenString(st, c, true);
-        return;
-      }
-      i = e;
+      i = QuotedFrom(L, i + 1, c, true, Continued(L), st);
+      if (i < 0) return;
       continue;
     }
     ++i;
@@ -403,12 +399,8 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
     const char c = L.t[i];
     if (inTag) {
       if (c == '"' || c == '\'') {
-        const int e = SkipQuoted(L, i + 1, c, false);
-        if (e < 0) {
-          OpenString(st, c, false);
-          return;
-        }
-        i = e;
+        i = QuotedFrom(L, i + 1, c, false, true, st);
+        if (i < 0) return;
         continue;
       }
       if (c == '>') inTag = false;
@@ -524,12 +516,8 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
       }
     }
     if (c == '"' || c == '`') {
-      const int e = SkipQuoted(L, i + 1, c, true);
-      if (e < 0) {
-        if (c == '`' || Continued(L)) OpenString(st, c, true);
-        return;
-      }
-      i = e;
+      i = QuotedFrom(L, i + 1, c, true, c == '`' || Continued(L), st);
+      if (i < 0) return;
       continue;
     }
     if (c == '\'') {

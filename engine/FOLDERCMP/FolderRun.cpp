@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "FailText.h"
 #include "FolderInt.h"
 #include "FolderJson.h"
 #include "FolderSummary.h"
@@ -26,13 +27,19 @@ std::uint16_t FolderRun(Run& R) {
   opts.keywords = R.TCmpLine.substr(KeywordStart(R.TCmpLine));
   opts.countMoved = M.FMvLns;
   if (M.OutFName.size() < 2) M.OutFName = DEFAULTOUT;
-  const bool opened =
-      M.ApndOut ? M.OutFHdl.OpenAppend(M.OutFName) : M.OutFHdl.Create(M.OutFName);
-  if (!opened) {
+  // The listing is opened as every run opens it: replaced whole when the run
+  // ends well, locked while appending. Its inputs are folders, so no file of
+  // theirs can be it; the file written (a temporary one beside the target
+  // while it is used) and the target are left out of the walk.
+  if (M.OutFHdl.OpenListing(M.OutFName, M.ApndOut, {}) != ListingOpen::Opened) {
     M.RetCode = ERR_OUT_F_OPEN;
-    ReportFault(R, M.OutFName + ": " + M.OutFHdl.ErrorText());
+    ReportFault(R, NamedFault(M.OutFHdl.ErrorText(), FullPath(M.OutFName)));
     return M.RetCode;
   }
+  FileId written;
+  if (M.OutFHdl.OpenId(written))
+    opts.skipFiles.emplace_back(static_cast<std::uint64_t>(written.dev),
+                                static_cast<std::uint64_t>(written.ino));
   struct stat st {};
   if (stat(M.OutFName.c_str(), &st) == 0)
     opts.skipFiles.emplace_back(static_cast<std::uint64_t>(st.st_dev),
@@ -42,16 +49,20 @@ std::uint16_t FolderRun(Run& R) {
   // "pairs=" takes the pair records as data besides the summary.
   OutFile data;
   if (!M.PairsFName.empty()) {
-    if (SameFile(M.PairsFName, M.OutFName)) {
+    if (SameFile(M.PairsFName, M.OutFName) || FullPath(M.PairsFName) == FullPath(M.OutFName)) {
       M.RetCode = ERR_OUT_F_OPEN;
       ReportFault(R, "the pairs file " + M.PairsFName + " is the listing file");
       return M.RetCode;
     }
-    if (!data.Create(M.PairsFName)) {
+    // Written whole or not at all, as the listing is.
+    if (data.OpenListing(M.PairsFName, false, {}) != ListingOpen::Opened) {
       M.RetCode = ERR_OUT_F_OPEN;
-      ReportFault(R, M.PairsFName + ": " + data.ErrorText());
+      ReportFault(R, NamedFault(data.ErrorText(), FullPath(M.PairsFName)));
       return M.RetCode;
     }
+    if (data.OpenId(written))
+      opts.skipFiles.emplace_back(static_cast<std::uint64_t>(written.dev),
+                                  static_cast<std::uint64_t>(written.ino));
     if (stat(M.PairsFName.c_str(), &st) == 0)
       opts.skipFiles.emplace_back(static_cast<std::uint64_t>(st.st_dev),
                                   static_cast<std::uint64_t>(st.st_ino));

@@ -203,6 +203,13 @@ bool OutFile::Flush() {
   return !failed_;
 }
 
+bool OutFile::OpenId(FileId& id) const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 bool OutFile::Close() {
   if (fd_ < 0) return !failed_;
   Flush();

@@ -77,6 +77,9 @@ class OutFile {
   // target cannot be replaced, locked while appending.
   ListingOpen OpenListing(const std::string& name, bool append, const std::vector<FileId>& inputs);
   bool IsOpen() const { return fd_ >= 0; }
+  // The identity of the file being written (the temporary file while one is
+  // used); false when none is open.
+  bool OpenId(FileId& id) const;
   // Appends the bytes; a failure is remembered and reported by Failed().
   void Write(const void* data, std::size_t n);
   // Writes out the buffer; false when any write of the file failed.
