@@ -77,7 +77,10 @@ long ReadAhead::ReadAt(long long at, void* buf, std::size_t n) {
     }
     if (at == next_ && ended_) break;  // the end or an error: the file answers itself
     if (at == next_) {
-      readerWaits_ = true;  // the stretch is being read
+      // The stretch is being read, or waits for room that this read makes.
+      readerAt_ = at;
+      readerWaits_ = true;
+      if (producerWaits_) changed_.notify_all();
       changed_.wait(lock);
       readerWaits_ = false;
       continue;
