@@ -44,7 +44,7 @@ struct BusyCursor {
 
 }  // namespace
 
-// Contract: the words of the options text, except that a checked SUBC or
+// The words of the options text, except that a checked SUBC or
 // XTAB box replaces its plain word by "subc=" and the first three characters
 // of the replacement box, then "xtab=" and the tab width's first character,
 // at the end; empty for "None".
@@ -63,7 +63,7 @@ QString TForm1::BuildEngineOptions() const {
   return words.join(QLatin1Char(' '));
 }
 
-// Contract: a name not yet in its box's history (exact comparison) becomes
+// A name not yet in its box's history (exact comparison) becomes
 // the history's first entry; the box keeps its text.
 void TForm1::UpdateNameHistory() {
   if (skipHistory_) return;
@@ -75,7 +75,7 @@ void TForm1::UpdateNameHistory() {
   }
 }
 
-// Contract: starts Program with Arguments (no shell), handing it Block, and
+// Starts Program with Arguments (no shell), handing it Block, and
 // returns once it has ended, running the event loop meanwhile so that every
 // window stays live; false when it could not be started.
 bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block) {
@@ -123,7 +123,7 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, con
   return !failed;
 }
 
-// Contract: the whole Start sequence; the command block lives only inside it,
+// The whole Start sequence; the command block lives only inside it,
 // from before the engine starts until it has ended, and is freed on every path.
 void TForm1::MnbutCompareClick() {
   if (engineRunning_) {
@@ -228,14 +228,14 @@ void TForm1::MnbutCompareClick() {
   ui->MnButExit->setFocus();
 }
 
-// Contract: the side-by-side data file exists (made in the temporary
+// The side-by-side data file exists (made in the temporary
 // directory the first time it is needed) and is named in TempPairsName.
 bool TForm1::EnsurePairsFile() {
   if (TempPairsName.isEmpty()) TempPairsName = kvsbs::CreateDataFile(TempDirectory());
   return !TempPairsName.isEmpty();
 }
 
-// Contract: runs the engine once more on the latest Start's names and
+// Runs the engine once more on the latest Start's names and
 // options for the side-by-side data alone ("nolst pairs="); true when the
 // data file then holds data.
 bool TForm1::FetchPairsData() {
@@ -249,7 +249,7 @@ bool TForm1::FetchPairsData() {
   return ran && QFileInfo(TempPairsName).size() > 0;
 }
 
-// Contract: opens the viewer modally on ResultList with the current file
+// Opens the viewer modally on ResultList with the current file
 // names, then closes the legend and takes back the print font size.
 void TForm1::ViewResults() {
   Form2->Prepare(&ResultList, FontSizeText, ui->MnCbNewFileNm->currentText(),
