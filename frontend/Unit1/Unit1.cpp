@@ -86,15 +86,14 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   ApplyTextColours();
   FormCreate(Args);
 
-  Form2 = new TForm2(this);
+  // The viewer reads the listing type and MX80 of this window, handed to it
+  // here rather than looked up among the open windows.
+  Form2 = new TForm2({[this] { return ui->MnCbListType->currentText(); }, [this] { return ui->PrCkMx80->isChecked(); }},
+                     this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
   Form2->SideBySide()->FetchData = [this] { return FetchPairsData(); };
   Form2->SideBySide()->DataFile = [this] { return TempPairsName; };
-  // The viewer reads the listing type and MX80 of this window, not of
-  // whichever main window a search would find first.
-  Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
-                            [this] { return ui->PrCkMx80->isChecked(); });
 }
 
 TForm1::~TForm1() {

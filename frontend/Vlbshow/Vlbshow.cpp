@@ -1,9 +1,6 @@
 // The results viewer window TForm2.
 #include "Vlbshow.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -38,19 +35,11 @@ constexpr int kSideStep = 20;
 // The listing type whose listing has no change lines to step through.
 const char* const kSummaryOnlyType = "Ovsum";
 
-// Finds a control of the main window by its name among the top-level windows.
-template <typename T>
-T* FindMainControl(const char* name) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (T* control = top->findChild<T*>(QLatin1String(name))) return control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // Builds the designed window; the dialogs run for the user.
-TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(kvexui::ViewerSettings Settings, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm2>()), settings_(std::move(Settings)) {
   ui->setupUi(this);
   setSizeGripEnabled(false);
   model_ = new kvexui::TVLbModel(this);
@@ -130,12 +119,6 @@ QString TForm2::FontSizeBoxText() const { return ui->CbFontSize->currentText(); 
 
 void TForm2::SetLegend(TForm3* legend) { legend_ = legend; }
 
-void TForm2::SetMainWindowState(std::function<QString()> listTypeText,
-                                std::function<bool()> mx80Checked) {
-  listTypeText_ = std::move(listTypeText);
-  mx80Checked_ = std::move(mx80Checked);
-}
-
 QString TForm2::VLbListbox1GetItem(qint64 i) const { return kvexui::RowText(resultList_, i); }
 
 QColor TForm2::VLbListbox1GetItemColor(qint64 i) const { return kvexui::RowColor(resultList_, i); }
@@ -144,24 +127,15 @@ int TForm2::SelectedRow() const { return ui->VLbListbox1->SelectedRow(); }
 
 void TForm2::SelectRow(int row) { ui->VLbListbox1->SelectRow(row); }
 
-// True for an empty listing or an "Ovsum" listing type box.
+// True for an empty listing or an "Ovsum" listing type.
 bool TForm2::NavigationOff() const {
   if (resultList_ == nullptr || resultList_->isEmpty()) return true;
-  QString type;
-  if (listTypeText_) {
-    type = listTypeText_();
-  } else if (auto* box = FindMainControl<QComboBox>("MnCbListType")) {
-    type = box->currentText();
-  }
+  const QString type = settings_.ListTypeText ? settings_.ListTypeText() : QString();
   return type.compare(QLatin1String(kSummaryOnlyType), Qt::CaseInsensitive) == 0;
 }
 
-// The state of the main window's MX80 preference.
-bool TForm2::Mx80() const {
-  if (mx80Checked_) return mx80Checked_();
-  if (auto* box = FindMainControl<QCheckBox>("PrCkMx80")) return box->isChecked();
-  return false;
-}
+// The MX80 preference of the window that opened the viewer.
+bool TForm2::Mx80() const { return settings_.Mx80Checked && settings_.Mx80Checked(); }
 
 // Shows the legend beside the viewer, without mode, in front. The
 // legend becomes a transient window of the viewer so that the viewer's
