@@ -123,106 +123,139 @@ bool TForm1::RunEngine(const QString& Program, const QStringList& Arguments, con
   return !failed;
 }
 
-// The whole Start sequence; the command block lives only inside it,
-// from before the engine starts until it has ended, and is freed on every path.
+// The whole Start sequence, step by step; the command block lives only
+// inside it, from before the engine starts until it has ended, and is freed
+// on every path.
 void TForm1::MnbutCompareClick() {
-  if (engineRunning_) {
-    QApplication::beep();
-    return;
-  }
-  if (TempListingName.isEmpty()) {
-    // No listing file of our own (the temporary directory refused it at
-    // start): the engine would write its listing elsewhere, so nothing runs.
-    ShowMessage(TempDirectoryMessage());
-    return;
-  }
-  QComboBox* newBox = ui->MnCbNewFileNm;
-  QComboBox* oldBox = ui->MnCbOldFileNm;
-  // Typed names are taken against the working directory, so that what is
-  // checked, shown and kept in the history names the same file later.
-  const QString newName = kvfe::AbsoluteName(newBox->currentText().trimmed());
-  const QString oldName = kvfe::AbsoluteName(oldBox->currentText().trimmed());
-  newBox->setEditText(newName);
-  oldBox->setEditText(oldName);
-
+  if (!StartAllowed()) return;
+  const auto [newName, oldName] = TakeNames();
   if (!skipHistory_ && IsFolderPair(newName, oldName)) {
     RunFolderCompare(newName, oldName);
     return;
   }
-  QComboBox* offending = nullptr;
-  if (!QFileInfo(newName).isFile())
-    offending = newBox;
-  else if (!QFileInfo(oldName).isFile())
-    offending = oldBox;
-  if (offending != nullptr) {
-    offending->setFocus();
-    // The new file's name is quoted with its first 80 characters, the old
-    // file's name whole.
-    const QString shown = offending == newBox ? newName.left(BAD_NAME_SHOWN) : oldName;
-    ShowMessage(QStringLiteral("\" ") + shown +
-                QStringLiteral(" \" is an invalid input file name.") +
-                QStringLiteral(" Reenter or us the \"Browse Button\" for assistance."));
-    return;
-  }
-
+  if (!CheckNames(newName, oldName)) return;
   UpdateNameHistory();
   EngineOptions = BuildEngineOptions();
-
-  const QString listType = ui->MnCbListType->currentText();
-  // The side-by-side view's data comes from the same run when that view is
-  // the one chosen; otherwise the command (and the temporary directory)
-  // stays as it always was, and the data is asked for only if the view is
-  // opened (FetchPairsData). The file is emptied first so that a run that
-  // writes none leaves no older data.
-  dataWords_ = QuoteEngineName(newName) + QLatin1Char(' ') + QuoteEngineName(oldName) + QLatin1Char(' ') + listType +
-               QStringLiteral(" nolst ") + EngineOptions;
-  QString pairsWord;
-  if (SideBySideView && EnsurePairsFile() && QFile::resize(TempPairsName, 0))
-    pairsWord = QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName);
-  const QByteArray commandLine =
-      (EngineCommandLine(newName, oldName, listType, TempListingName, EngineOptions) + pairsWord).toUtf8();
-  std::size_t size = std::size_t(newName.toUtf8().size() + oldName.toUtf8().size() +
-                                 listType.toUtf8().size() + EngineOptions.toUtf8().size() +
-                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size() +
-                                 pairsWord.toUtf8().size()) +
-                     BLOCK_SLACK;
-  if (size < BLOCK_MIN) size = BLOCK_MIN;
-  std::unique_ptr<KvCommandBlock> block = KvCommandBlock::Create(size, commandLine);
+  StartBlock start = BuildCommandBlock(newName, oldName);
 
   const QString program = ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM;
   ui->MnEdPanStatus->setText(QStringLiteral("Compare Task Activated -- only yielding control when completed."));
   BusyCursor busy;
   repaint();
 
-  if (block == nullptr || !RunEngine(program, {block->AddressArgument()}, *block)) {
+  if (start.Block == nullptr || !RunEngine(program, {start.Block->AddressArgument()}, *start.Block)) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
     busy.Restore();
   } else {
     // The engine has ended and left its end message: take it and free the
     // block now, so that no program started later (printing from the
     // viewer, say) inherits its descriptor.
-    const QByteArray endMessage = block->Text();
-    block.reset();
+    const QByteArray endMessage = start.Block->Text();
+    start.Block.reset();
     busy.Restore();
-    ResultList.clear();
-    ui->MnEdPanStatus->setText(QStringLiteral("Preparing Output Report."));
-    repaint();
-
-    KeepTempFile = false;
-    Form2->SideBySide()->NewCompare(!pairsWord.isEmpty());
-    const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
-    if (got.Overflow) {
-      KeepTempFile = true;
-      ShowMessage(QStringLiteral("Results exceeded StingList maximum number of \" %1 \".").arg(got.LineCounter) +
-                  QLatin1Char('\n') + QStringLiteral("Results prematurely terminated.") + QLatin1Char('\n') +
-                  QStringLiteral("Temporary File \" %1 \" contains complete results.").arg(TempListingName));
-    }
-
-    if (!ui->MnCkViewResults->isChecked()) ViewResults();
-    ui->MnEdPanStatus->setText(DecodeListingBytes(endMessage).left(END_MESSAGE_SHOWN));
+    CaptureResults(endMessage, start.WithPairs);
   }
 
-  block.reset();
+  start.Block.reset();
+  FinishStart();
+}
+
+// True when a Start may run now: no engine is running (else the beep) and
+// the temporary listing file exists (else its message), since without it
+// the engine would write its listing elsewhere.
+bool TForm1::StartAllowed() {
+  if (engineRunning_) {
+    QApplication::beep();
+    return false;
+  }
+  if (TempListingName.isEmpty()) {
+    ShowMessage(TempDirectoryMessage());
+    return false;
+  }
+  return true;
+}
+
+// The two name boxes' texts without their surrounding blanks, made absolute
+// and written back into the boxes: typed names are taken against the
+// working directory, so that what is checked, shown and kept in the history
+// names the same file later.
+QPair<QString, QString> TForm1::TakeNames() {
+  const QString newName = kvfe::AbsoluteName(ui->MnCbNewFileNm->currentText().trimmed());
+  const QString oldName = kvfe::AbsoluteName(ui->MnCbOldFileNm->currentText().trimmed());
+  ui->MnCbNewFileNm->setEditText(newName);
+  ui->MnCbOldFileNm->setEditText(oldName);
+  return {newName, oldName};
+}
+
+// True when both names are existing files; otherwise the first box whose
+// name is not gets the focus, its name is shown in the invalid-name message
+// (the new file's with its first 80 characters, the old file's whole), and
+// the result is false.
+bool TForm1::CheckNames(const QString& NewName, const QString& OldName) {
+  QComboBox* offending = nullptr;
+  if (!QFileInfo(NewName).isFile())
+    offending = ui->MnCbNewFileNm;
+  else if (!QFileInfo(OldName).isFile())
+    offending = ui->MnCbOldFileNm;
+  if (offending == nullptr) return true;
+  offending->setFocus();
+  const QString shown = offending == ui->MnCbNewFileNm ? NewName.left(BAD_NAME_SHOWN) : OldName;
+  ShowMessage(QStringLiteral("\" ") + shown + QStringLiteral(" \" is an invalid input file name.") +
+              QStringLiteral(" Reenter or us the \"Browse Button\" for assistance."));
+  return false;
+}
+
+// The command block of this Start, holding the engine's command line, sized
+// from the texts it is made of plus BLOCK_SLACK and at least BLOCK_MIN; a
+// null block when the system refuses the memory. The side-by-side view's
+// data comes from the same run when that view is the one chosen; otherwise
+// the command (and the temporary directory) stays as it always was, and the
+// data is asked for only if the view is opened (FetchPairsData). The data
+// file is emptied first so that a run that writes none leaves no older data.
+TForm1::StartBlock TForm1::BuildCommandBlock(const QString& NewName, const QString& OldName) {
+  const QString listType = ui->MnCbListType->currentText();
+  dataWords_ = QuoteEngineName(NewName) + QLatin1Char(' ') + QuoteEngineName(OldName) + QLatin1Char(' ') + listType +
+               QStringLiteral(" nolst ") + EngineOptions;
+  QString pairsWord;
+  if (SideBySideView && EnsurePairsFile() && QFile::resize(TempPairsName, 0))
+    pairsWord = QStringLiteral(" pairs=") + QuoteEngineName(TempPairsName);
+  const QByteArray commandLine =
+      (EngineCommandLine(NewName, OldName, listType, TempListingName, EngineOptions) + pairsWord).toUtf8();
+  std::size_t size = std::size_t(NewName.toUtf8().size() + OldName.toUtf8().size() +
+                                 listType.toUtf8().size() + EngineOptions.toUtf8().size() +
+                                 ProgramDir.toUtf8().size() + TempListingName.toUtf8().size() +
+                                 pairsWord.toUtf8().size()) +
+                     BLOCK_SLACK;
+  if (size < BLOCK_MIN) size = BLOCK_MIN;
+  return {KvCommandBlock::Create(size, commandLine), !pairsWord.isEmpty()};
+}
+
+// After the engine has ended: the listing it wrote is read into ResultList
+// (an overflow keeps the temporary file and says so), the viewer opens on it
+// unless results are shown only on demand, and then the status line shows
+// the engine's end message. WithPairs: the run wrote the side-by-side data.
+void TForm1::CaptureResults(const QByteArray& EndMessage, bool WithPairs) {
+  ResultList.clear();
+  ui->MnEdPanStatus->setText(QStringLiteral("Preparing Output Report."));
+  repaint();
+
+  KeepTempFile = false;
+  Form2->SideBySide()->NewCompare(WithPairs);
+  const CaptureOutcome got = CaptureListing(TempListingName, ResultList);
+  if (got.Overflow) {
+    KeepTempFile = true;
+    ShowMessage(QStringLiteral("Results exceeded StingList maximum number of \" %1 \".").arg(got.LineCounter) +
+                QLatin1Char('\n') + QStringLiteral("Results prematurely terminated.") + QLatin1Char('\n') +
+                QStringLiteral("Temporary File \" %1 \" contains complete results.").arg(TempListingName));
+  }
+
+  if (!ui->MnCkViewResults->isChecked()) ViewResults();
+  ui->MnEdPanStatus->setText(DecodeListingBytes(EndMessage).left(END_MESSAGE_SHOWN));
+}
+
+// The end of every Start that reached the engine: the beep, "View Latest
+// Results" enabled, the focus on Exit.
+void TForm1::FinishStart() {
   QApplication::beep();
   ui->MnButViewResults->setEnabled(true);
   ui->MnButExit->setFocus();
