@@ -7,6 +7,11 @@
 
 namespace kvfe {
 
+// The engine program, started from the front end's own directory.
+inline constexpr char ENGINE_PROGRAM[] = "kvexeng";
+// Characters of the engine's end message shown on the status line.
+inline constexpr int END_MESSAGE_SHOWN = 128;
+
 // Name as the engine's parser reads a name back whole: unchanged
 // when it holds neither a blank nor a double quote, else enclosed in double
 // quotes with every double quote inside doubled.

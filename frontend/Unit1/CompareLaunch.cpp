@@ -26,10 +26,6 @@ constexpr int BAD_NAME_SHOWN = 80;
 // Block size beyond the texts it is made of, and its least size.
 constexpr std::size_t BLOCK_SLACK = 37;
 constexpr std::size_t BLOCK_MIN = 128;
-// Characters of the engine's end message shown on the status line.
-constexpr int END_MESSAGE_SHOWN = 128;
-// The engine program, in the front end's own directory.
-const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
 
 // The hourglass for as long as it lives.
 struct BusyCursor {
@@ -138,7 +134,7 @@ void TForm1::MnbutCompareClick() {
   EngineOptions = BuildEngineOptions();
   StartBlock start = BuildCommandBlock(newName, oldName);
 
-  const QString program = ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM;
+  const QString program = ProgramDir + QLatin1Char('/') + QLatin1String(ENGINE_PROGRAM);
   ui->MnEdPanStatus->setText(QStringLiteral("Compare Task Activated -- only yielding control when completed."));
   BusyCursor busy;
   repaint();
@@ -278,7 +274,7 @@ bool TForm1::FetchPairsData() {
       KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(command.size()) + BLOCK_SLACK), command);
   if (block == nullptr) return false;
   BusyCursor busy;
-  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()}, *block);
+  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + QLatin1String(ENGINE_PROGRAM), {block->AddressArgument()}, *block);
   return ran && QFileInfo(TempPairsName).size() > 0;
 }
 
