@@ -274,7 +274,8 @@ bool TForm1::FetchPairsData() {
       KvCommandBlock::Create(std::max<std::size_t>(BLOCK_MIN, std::size_t(command.size()) + BLOCK_SLACK), command);
   if (block == nullptr) return false;
   BusyCursor busy;
-  const bool ran = RunEngine(ProgramDir + QLatin1Char('/') + QLatin1String(ENGINE_PROGRAM), {block->AddressArgument()}, *block);
+  const bool ran =
+      RunEngine(ProgramDir + QLatin1Char('/') + QLatin1String(ENGINE_PROGRAM), {block->AddressArgument()}, *block);
   return ran && QFileInfo(TempPairsName).size() > 0;
 }
 
