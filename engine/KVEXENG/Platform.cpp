@@ -72,8 +72,6 @@ bool InFile::Open(const std::string& name) {
   mtimeSec_ = st.st_mtim.tv_sec;
   mtimeNsec_ = st.st_mtim.tv_nsec;
   changed_ = false;
-  pos_ = 0;
-  if (st.st_size >= READAHEADMIN) ahead_ = std::make_unique<ReadAhead>(fd_);
   return true;
 }
 
@@ -87,11 +85,6 @@ bool InFile::CheckUnchanged() {
 
 long InFile::Read(void* buf, std::size_t n) {
   if (fd_ < 0) return -1;
-  if (ahead_) {
-    const long got = ahead_->ReadAt(pos_, buf, n);
-    if (got > 0) pos_ += got;
-    return got;
-  }
   for (;;) {
     ssize_t got = read(fd_, buf, n);
     if (got < 0 && errno == EINTR) continue;
@@ -100,15 +93,6 @@ long InFile::Read(void* buf, std::size_t n) {
 }
 
 bool InFile::Seek(long long at) {
-  if (ahead_ && fd_ >= 0) {
-    // Reads go by offset: the position is the object's.
-    if (at < 0) {
-      errno = EINVAL;
-      return false;
-    }
-    pos_ = at;
-    return true;
-  }
   return fd_ >= 0 && lseek(fd_, static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at);
 }
 
@@ -128,7 +112,6 @@ bool InFile::ModTimeStamp(char out[18]) const {
 }
 
 void InFile::Close() {
-  ahead_.reset();  // its thread reads fd_ until it stops
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

@@ -11,7 +11,6 @@
 #include <sys/types.h>
 
 #include "CmdBlockProtocol.h"
-#include "ReadAhead.h"
 #include "SafeOut.h"
 
 namespace kvex {
@@ -51,13 +50,7 @@ class InFile {
   bool ChangedWhileRead() const { return changed_; }
 
  private:
-  // Files of at least this size are read ahead in a thread of their own;
-  // below it starting the thread costs more than it saves.
-  static constexpr long long READAHEADMIN = 1 << 20;
-
   int fd_ = -1;
-  std::unique_ptr<ReadAhead> ahead_;  // large files only
-  long long pos_ = 0;                 // the next offset to read, with ahead_
   FileId id_;
   off_t size_ = 0;          // size at opening
   long long mtimeSec_ = 0;  // modification time at opening

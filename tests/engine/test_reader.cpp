@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ReadAhead.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
 
@@ -43,15 +42,9 @@ struct ReadCase {
   std::vector<std::string> lines;  // expected after the filler's lines
   bool earlyEof;
   int maxLen;           // -1: not checked
-  // Bytes of 1000-character lines after the tail, so that the file is large
-  // enough to be read ahead; 0 for none. Their lines are expected unless the
-  // tail ends the input early.
-  int padTo = 0;
 };
 
 const std::string A1024(1024, 'z');
-constexpr int kStretch = static_cast<int>(kvex::ReadAhead::STRETCH);
-constexpr int kAhead = (1 << 20) + 100000;  // past the size from which files are read ahead
 
 const ReadCase kCases[] = {
     {"mixed line ends", 0, "xyz\r\nd\n\re", false, -1, {"xyz", "d", " ", "e"}, false, 3},
@@ -106,39 +99,19 @@ const ReadCase kCases[] = {
      {A1024, "w"}, false, -1},
     {"1024 line, CR last in block, LF in next", kBlock - 1025, A1024 + "\r\nw", false, -1,
      {A1024, "w"}, false, -1},
-    // Files read ahead in stretches: line ends, the end-of-file character and
-    // the cut where one stretch ends and the next begins.
-    {"read ahead: CR last in stretch, LF first in next", kStretch - 4, "abc\r\nnext\n", false,
-     -1, {"abc", "next"}, false, -1, kAhead},
-    {"read ahead: CR last in stretch, no LF", kStretch - 4, "abc\rx\n", false, -1, {"abc", "x"},
-     false, -1, kAhead},
-    {"read ahead: 1024 line, CR last in stretch", kStretch - 1025, A1024 + "\r\nw\n", false, -1,
-     {A1024, "w"}, false, -1, kAhead},
-    {"read ahead: EOF char last in stretch ends input", kStretch - 3, "ab\x1a" "cd\n", false, -1,
-     {"ab"}, true, -1, kAhead},
-    {"read ahead: EOF char last in stretch with ieof", kStretch - 3, "ab\x1a" "cd\n", true, -1,
-     {"ab\x1a" "cd"}, true, -1, kAhead},
-    {"read ahead: tab last in stretch, xtab=4", kStretch - 3, "ab\tc\n", false, 4, {"ab c"},
-     false, -1, kAhead},
-    {"read ahead: line straddling the third stretch", 3 * kStretch - 50,
-     std::string(100, 'y') + "\n", false, -1, {std::string(100, 'y')}, false, -1, kAhead},
+    // Where one step of a line's reading hands over to the next: a run cut
+    // by the block's end that reaches the cut in the next block, the
+    // end-of-file character right after the cut, a tab after it with "ieof".
+    {"run across the block reaching the cut, then CR LF", kBlock - 1000, A1024 + "\r\nw\n", false,
+     -1, {A1024, "w"}, false, 1024},
+    {"EOF char right after the cut ends input", 0, A1024 + "\x1a" "cd\n", false, -1, {A1024},
+     true, 1024},
+    {"EOF char right after the cut with ieof", 0, A1024 + "\x1a" "cd\n", true, -1,
+     {A1024, "\x1a" "cd"}, true, 1024},
+    {"ieof: tab after the EOF char expanded", 0, "a\x1a\tb\n", true, 4, {"a\x1a b"}, true, -1},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
-// The bytes of a case, its filler's lines as read to lines, then the tail's
-// expected lines and those of the padding the input reaches.
-std::string Content(const ReadCase& c, std::vector<std::string>* lines) {
-  std::string s = Filler(c.fillTo, lines) + c.tail;
-  if (lines) lines->insert(lines->end(), c.lines.begin(), c.lines.end());
-  const bool reached = !(c.earlyEof && !c.ieof);
-  const std::string pad(999, 'p');
-  while (static_cast<int>(s.size()) < c.padTo) {
-    s += pad + "\n";
-    if (lines && reached) lines->push_back(pad);
-  }
-  return s;
-}
 
 // Writes bytes to a new temporary file and returns its path.
 std::string WriteTemp(const std::string& bytes) {
@@ -172,7 +145,8 @@ class ReaderTest : public ::testing::TestWithParam<ReadCase> {
 TEST_P(ReaderTest, Lines) {
   const ReadCase& c = GetParam();
   std::vector<std::string> want;
-  const std::string content = Content(c, &want);
+  const std::string content = Filler(c.fillTo, &want) + c.tail;
+  want.insert(want.end(), c.lines.begin(), c.lines.end());
   auto R = std::make_unique<kvex::Run>();
   SetReaderOptions(R->M, c.ieof, c.xtab);
   kvex::FileBk& F = R->NFB;
@@ -181,7 +155,7 @@ TEST_P(ReaderTest, Lines) {
   ASSERT_TRUE(O.FHdl.Open(path_));
   kvex::MOpen(*R, &F, &O);
   std::vector<std::string> got;
-  for (int guard = 0; guard < 8000 && !F.EndF; ++guard) {
+  for (int guard = 0; guard < 2000 && !F.EndF; ++guard) {
     kvex::MRead(R->M, &F);
     if (F.EndF) break;
     ASSERT_GE(F.MRdLnLen, 1);
@@ -223,7 +197,7 @@ TEST_P(ReaderTest, Lines) {
 // same bytes or differs in its line ends.
 TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
   const ReadCase& c = GetParam();
-  const std::string content = Content(c, nullptr);
+  const std::string content = Filler(c.fillTo, nullptr) + c.tail;
   std::string crlf;
   for (char ch : content) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   for (int variant = 0; variant < 2; ++variant) {
@@ -241,7 +215,7 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
     kvex::MOpen(*R, &Done, &F);
     kvex::MOpen(*R, &Ref, &Ref);
     int taken = 0;
-    for (int guard = 0; guard < 8000 && !(F.EndF && Ref.EndF); ++guard) {
+    for (int guard = 0; guard < 2000 && !(F.EndF && Ref.EndF); ++guard) {
       const kvex::ReadSpot before = kvex::SpotOf(Done);
       const bool read = !Done.EndF;
       if (read) kvex::MRead(R->M, &Done);
@@ -286,7 +260,7 @@ int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldByte
   kvex::MOpen(*R, &N, &O);
   kvex::MOpen(*R, &RefN, &RefO);
   int taken = 0;
-  for (int guard = 0; guard < 8000 && !(N.EndF && O.EndF); ++guard) {
+  for (int guard = 0; guard < 4000 && !(N.EndF && O.EndF); ++guard) {
     int k = kvex::MReadSameRun(R->M, &N, &O, longest);
     EXPECT_LE(k, longest);
     taken += k;
@@ -319,7 +293,7 @@ int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldByte
 // differently, or differs in one byte somewhere.
 TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
   const ReadCase& c = GetParam();
-  const std::string content = Content(c, nullptr);
+  const std::string content = Filler(c.fillTo, nullptr) + c.tail;
   std::string crlf;
   for (char ch : content) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   std::string changed = content;
