@@ -6,6 +6,7 @@
 // read blocks are, so every section and the listing see exactly the same
 // lines. A failed read is remembered in the file's record and ends the file.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -517,24 +518,33 @@ class LineEnds {
 };
 #endif
 
-// The marks of one reader over a run of lines that starts where it stands:
-// each line's first delivery notes its offset, as MRead does.
-class RunMarks {
+// The line starts of a run of lines taken from both readers at once, as
+// offsets from the run's first byte (a run lies in one read buffer, so they
+// fit 16 bits). The marks MRead would note line by line are added once the
+// run ends, the same for both files: each line's first delivery notes its
+// offset.
+class RunStarts {
  public:
-  explicit RunMarks(FileBk* F)
-      : marks_(F->Marks), rel_(static_cast<std::int64_t>(F->MRdRecNum) - F->MarkBase),
-        base_(F->FilePos - F->FRdSz) {}
+  void Note(std::size_t at) { starts_[count_++] = static_cast<std::uint16_t>(at); }
 
-  // Notes the line starting at offset at from the start of the run.
-  void Note(std::size_t at) {
-    if (MarkDue(rel_, marks_.size())) marks_.push_back(base_ + static_cast<std::int64_t>(at));
-    ++rel_;
+  // Adds F's marks for the run's lines, F standing where the run began.
+  void MarkLines(FileBk* F) const {
+    const std::int64_t rel = F->MRdRecNum - F->MarkBase;
+    const std::size_t have = F->Marks.size();
+    // The run's line due the next mark; from it on every line is due one
+    // (both counts grow together) until MAXMARKS are held.
+    if (rel > static_cast<std::int64_t>(have)) return;
+    const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(have) - rel);
+    if (!MarkDue(rel + static_cast<std::int64_t>(first), have)) return;
+    const std::size_t last = std::min(count_, first + (MAXMARKS - have));
+    const std::int64_t base = NextOfs(F);
+    for (std::size_t k = first; k < last; ++k) F->Marks.push_back(base + starts_[k]);
   }
 
  private:
-  std::vector<std::int64_t>& marks_;
-  std::int64_t rel_;   // lines delivered since the first mark
-  std::int64_t base_;  // file offset of the run's first byte
+  static_assert(MAXBUF <= 65535, "line starts within a read buffer are 16-bit");
+  std::array<std::uint16_t, MAXRDLNS> starts_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -548,12 +558,13 @@ class RunMarks {
 int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   if (maxLines <= 0 || M.RdPEof || N->EndF || O->EndF || N->RdErr != 0 || O->RdErr != 0)
     return 0;
+  maxLines = std::min(maxLines, MAXRDLNS);  // the run's line starts are held for a section
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
   const unsigned char* p = N->Buf1.data() + N->CurOfs;
   const unsigned char* q = O->Buf1.data() + O->CurOfs;
   const std::size_t avail = std::min(N->FRdSz, O->FRdSz);
   EqualPrefix equal(p, q, avail);
-  RunMarks marksN(N), marksO(O);
+  RunStarts starts;
   std::size_t at = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
@@ -572,8 +583,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
         !equal.Through(next))
       break;
     const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
-    marksN.Note(at);
-    marksO.Note(at);
+    starts.Note(at);
     if (len > maxLen) maxLen = len;
     lastLen = len;
     at = next;
@@ -581,6 +591,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   }
   // Both readers move past the lines taken, as line-by-line reads leave them.
   for (FileBk* F : {N, O}) {
+    starts.MarkLines(F);
     F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + at);
     F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - at);
     if (count > 0) {
