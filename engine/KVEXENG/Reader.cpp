@@ -221,7 +221,7 @@ inline bool MarkDue(std::int64_t rel, std::size_t marks) {
 }
 
 // Notes where F's next line starts when that line is due a mark.
-inline void NoteMarkIfDue(FileBk* F) {
+inline __attribute__((always_inline)) void NoteMarkIfDue(FileBk* F) {
   if (MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size())) F->Marks.push_back(NextOfs(F));
 }
 
@@ -256,7 +256,8 @@ struct LineRead {
 // CR (its next byte in the buffer too) before the cut and before any byte
 // that needs a rule of its own is taken in one step. False, nothing taken,
 // for any other line.
-bool TakePlainLine(FileBk* F, bool expandTabs, LineRead& L) {
+inline __attribute__((always_inline)) bool TakePlainLine(FileBk* F, bool expandTabs,
+                                                        LineRead& L) {
   if (F->FRdSz == 0) return false;
   const unsigned char* p = F->Buf1.data() + F->CurOfs;
   std::size_t e = 0;
@@ -350,7 +351,8 @@ void TakeRuleByte(const MS& M, FileBk* F, LineRead& L) {
 
 // Step "deliver": the line's text is closed (an empty line is one blank)
 // and its length, place and line end are noted in F.
-void DeliverLine(FileBk* F, std::int64_t start, LineRead& L) {
+inline __attribute__((always_inline)) void DeliverLine(FileBk* F, std::int64_t start,
+                                                        LineRead& L) {
   if (L.lineEnd) {
     if (L.len == 0) L.out[L.len++] = BLKCHAR;
     L.out[L.len] = '\0';
