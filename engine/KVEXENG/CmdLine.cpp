@@ -134,7 +134,9 @@ void ResetOptionText(MS& M) {
 
 // The new file name, from the start of the text: no blank is skipped before
 // it, so a text that begins with a blank names no new file.
-void NewFileName(Run& R, const std::string& s, std::size_t& pos) { R.NFB.FName = TakeName(s, pos); }
+void NewFileName(Run& R, const std::string& s, std::size_t& pos) {
+  R.NFB.FName = TakeName(s, pos);
+}
 
 // The old file name, after the blanks that end the new one, when the text
 // goes on; leaves pos after it.

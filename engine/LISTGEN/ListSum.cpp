@@ -169,12 +169,14 @@ void OptionsLine(Run& R) {
 void EofWarnings(Run& R) {
   const bool ieof = R.M.RdPEof;
   if (R.NFB.EarlyEof) {
-    PutOutMsg(R, ieof ? " WARN01: \"ieof\" opt allowed premature new file EOF char(26) to be ignored."
-                      : " WARN02: New file EOF char(26) prematurely terminated text input.");
+    PutOutMsg(R, ieof
+                     ? " WARN01: \"ieof\" opt allowed premature new file EOF char(26) to be ignored."
+                     : " WARN02: New file EOF char(26) prematurely terminated text input.");
   }
   if (R.OFB.EarlyEof) {
-    PutOutMsg(R, ieof ? " WARN01: \"ieof\" opt allowed premature old file EOF char(26) to be ignored."
-                      : " WARN02: Old file EOF char(26) prematurely terminated text input.");
+    PutOutMsg(R, ieof
+                     ? " WARN01: \"ieof\" opt allowed premature old file EOF char(26) to be ignored."
+                     : " WARN02: Old file EOF char(26) prematurely terminated text input.");
   }
 }
 
