@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Filters.h"
 #include "FindMchInt.h"
 
 namespace kvex::findmch {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FindMch.h"
 #include "kvexeng.h"
 
 namespace kvex::findmch {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace kvex {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "DpLang.h"
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "Driver.h"
 #include "FolderCompare.h"
 #include "FolderRun.h"
 #include "RowFeed.h"
-#include "RunInt.h"
 #include "kvexeng.h"
 
 namespace kvex {

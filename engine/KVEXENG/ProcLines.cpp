@@ -9,6 +9,7 @@
 #define KVEX_CMPRESS_SHUFFLE 1
 #endif
 
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {

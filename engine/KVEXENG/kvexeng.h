@@ -1,5 +1,8 @@
 // Data model of the compare engine: the run-state record MS, the file record
 // FileBk, the line record WkS, and the Run object that holds one comparison.
+// The modules' routines are declared in their interface headers: Driver.h,
+// Reader.h, Filters.h, Platform.h (KVEXENG), FindMch.h (FINDMCH) and
+// ListGen.h (LISTGEN).
 //
 // The records keep their historical field names and widths where the width is
 // observable (hashes, check values, line indexes); memory is owned by RAII
@@ -290,139 +293,5 @@ struct Run {
   SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
 };
-
-// ---- Entry points of the engine's modules ----------------------------------------
-// Driver (KVEXENG).
-std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
-// The run of a parsed command line (names and options in R): inputs and
-// outputs opened, the sections compared, the end message given; the code.
-std::uint16_t RunParsed(Run& R);
-// One comparison of two named files with the given option keywords and no
-// listing, the names not parsed; the totals stay in R.M.
-std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
-                       const std::string& Keywords);
-void CmdLnBkDown(Run& R, const std::string& CmdLine);
-// The option keywords of the command line, in the order they are tried.
-std::vector<std::string> OptionKeywords();
-// Where the option keywords of CmdLine start: just past the two file names.
-std::size_t KeywordStart(const std::string& CmdLine);
-void Inita(Run& R);
-void ProcSeq(Run& R);
-void ReadPass(Run& R);
-void FreeIoAreas(Run& R);
-void EndProc(Run& R);
-// Ends a run that an exception broke off (see RunGuarded).
-void AbortRun(Run& R);
-// Runs body, a whole run on R, and returns its code. An exception escaping
-// it is reported on standard error (through R.ErrText) and ends the run with
-// AbortRun: code ERR_F_ALLOC unless the run had already failed, the ERROR01
-// line at the end of the listing, the listing closed.
-std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body);
-
-// Reader (KVEXENG).
-void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
-void MRead(const MS& M, FileBk* FBk);
-// MRead into out (MAXLINE + 1 bytes) in place of RdBufP.
-void MReadInto(const MS& M, FileBk* FBk, char* out);
-// Where a file's reader stands between two lines.
-struct ReadSpot {
-  std::int64_t FilePos = 0;
-  std::uint16_t CurOfs = 0;
-};
-inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
-bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
-// Delivers up to maxLines lines from N and O at once while both read buffers
-// hold the same bytes, leaving both readers exactly as MRead would (RdBufP
-// aside); returns how many. Lines that need any rule beyond a plain line end
-// are left to MRead.
-int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
-
-// Line preparation and don't-process filters (KVEXENG).
-void ProcLines(Run& R);
-// Prepares one line record as ProcLines does when no don't-process option is
-// set and a listing is written: the text as read stays as RawP, the folded,
-// compressed and hashed text goes to a buffer of its own.
-void PrepLine(Run& R, FileBk& F, WkS* W);
-std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
-// Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) + CMPRESSSPARE
-// bytes, without the bounce through a buffer of its own that compressing in
-// place needs; what lies past the compressed text is left undefined.
-inline constexpr std::size_t CMPRESSSPARE = 16;
-std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
-std::uint16_t LineHash(const char* text, int words);
-// Room for a compressed text made by CompressedOf.
-inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
-// The compressed (and, as prepared, folded) text of the prepared record W:
-// LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
-// Its 2 * CLnLen bytes are the text the matcher compares.
-const char* CompressedOf(const WkS* W, char* tmp);
-// A 64-bit mixing hash of a compressed text of the given 16-bit words, for
-// tables keyed by the text (equal texts, equal hashes): its bytes eight at a
-// time. Inline: the matcher hashes every line of a section with it.
-inline std::uint64_t TextHash64(const char* text, int words) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t n = static_cast<std::size_t>(words) * 2;
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, p + k, sizeof x);
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  if (k < n) {
-    // The last two, four or six bytes (the length is even), in loads of
-    // fixed size that stay in registers.
-    std::uint64_t x = 0;
-    std::size_t r = k;
-    if (n - r >= 4) {
-      std::uint32_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x = w;
-      r += 4;
-    }
-    if (n - r >= 2) {
-      std::uint16_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
-    }
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-  }
-  h ^= h >> 32;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
-}
-void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-// Blanks W's text from W->CmtOfs to the end of the line when W carries a
-// comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
-// record is left as it is. The listing uses it in place of a second filter call.
-void BlankCmtPart(WkS* W);
-// The marking step and the language filters that ProcDpLines dispatches to.
-void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen);
-void DpVbComments(Run& R, WkS* LnWkS);
-void DpVbFormACmt(Run& R, WkS* LnWkS);
-void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-
-// Sets the don't-process option named by its keyword (dcpp, dpyt, ...),
-// clearing the others; false for a word that names none.
-bool SetDpKeyword(MS& M, const char* keyword);
-
-// Matcher (FINDMCH).
-void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
-
-// Listing (LISTGEN).
-void ListGen(Run& R);
-void ListPut(Run& R);
-void MWrite(Run& R, const char* LineP);
-void WriteL(Run& R, const char* LineBufP, int LineLen);
-void PutOutMsg(Run& R, const char* Msg);
-void PutTrMsg(Run& R);
-void Inita2(Run& R);
-void GenNewHVal(Run& R);
-std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
-// The summary's name of the don't-process option in force, null for none.
-const char* DpOptName(const MS& M);
 
 }  // namespace kvex

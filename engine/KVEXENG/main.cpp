@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Driver.h"
 #include "ShellArgs.h"
 #include "ShellRun.h"
 #include "kvexeng.h"

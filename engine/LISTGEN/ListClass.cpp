@@ -4,6 +4,7 @@
 // change runs are measured, then the walk of the listing type runs.
 #include <cstring>
 
+#include "Filters.h"
 #include "ListInt.h"
 
 namespace kvex {

@@ -2,6 +2,7 @@
 // printers of the listing body, the summary and the update deck.
 #pragma once
 
+#include "ListGen.h"
 #include "kvexeng.h"
 
 namespace kvex {

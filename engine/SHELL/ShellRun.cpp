@@ -19,10 +19,10 @@
 #include "FolderShell.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
-#include "RunInt.h"
 #include "ShellArgs.h"
 #include "ShellInput.h"
 #include "Unified.h"
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace kvex::shell {
