@@ -1,5 +1,6 @@
 // The language filters' entry: marking a line's comments as the other
 // don't-process filters do, and the choice of a filter by file type.
+#include "AsciiCase.h"
 #include "DpLang.h"
 
 #include <algorithm>
@@ -61,8 +62,7 @@ constexpr ByExtension INTERPRETERS[] = {
 };
 
 std::string Lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  AsciiLowerInPlace(s.data(), s.size());
   return s;
 }
 

@@ -13,6 +13,10 @@
 
 namespace kvex {
 
+// The program's name and version, as "--version" prints them (both command
+// lines, the keyword one and the shell one).
+inline constexpr const char* PROGTITLE = "kvexeng 1.2";
+
 // Entry and run.
 std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
 // The run of a parsed command line (names and options in R): inputs and

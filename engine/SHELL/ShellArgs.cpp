@@ -1,3 +1,4 @@
+#include "AsciiCase.h"
 #include "ShellArgs.h"
 
 #include <CLI/CLI.hpp>
@@ -21,8 +22,7 @@ bool StartsBlockKey(const char* a) {
   for (std::size_t i = 0; i < BLOCKKEYLEN; ++i) {
     char c = a[i];
     if (c == '\0') return false;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != BLOCKKEY[i]) return false;
+    if (AsciiLower(c) != BLOCKKEY[i]) return false;
   }
   return true;
 }
