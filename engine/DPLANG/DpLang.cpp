@@ -1,12 +1,12 @@
 // The language filters' entry: marking a line's comments as the other
 // don't-process filters do, and the choice of a filter by file type.
-#include "AsciiCase.h"
 #include "DpLang.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "DpScan.h"
 
 namespace kvex {

@@ -1,4 +1,3 @@
-#include "AsciiCase.h"
 #include "ShellRun.h"
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "AsciiCase.h"
 #include "Color.h"
 #include "HtmlReport.h"
 #include "FolderCompare.h"
