@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -121,13 +122,12 @@ struct MchState {
   int HMtLIdx = 0, HMtRIdx = 0;  // the first pass's cut point (last pair of the lowest span set): CkHMark, read by SetEnd
 
   // Scan state.
-  int Lindex = 0, Rindex = 0;  // start pair of the run being measured (WindowScan); SetSpan puts the fence there for the trims, SetMatch walks the pairs with it
+  int Lindex = 0, Rindex = 0;  // start pair of the run being measured (WindowScan, the moved-line sweep); SetMatch walks a span's pairs with it
   int Lindx2 = 0, Rindx2 = 0;  // one past the run's last pair: WindowScan, SaveSpan's bridge
   int MatchCt = 0;             // equal pairs in the run: WindowScan, cleared by SaveSpan
   int IndxSv = 0;              // next new-file line to use as a start: WindowScan, raised by SaveSpan past each run
   bool ExitSw = false;         // set by SaveSpan when it moved the scan position itself; WindowScan then carries on from there
-  int Lidx = 0, Ridx = 0;      // work indexes of the back-up and the probe (SaveSpan, the trims)
-  int ContSw = 0;              // the probe's result, set by SetNxtP: 1 when it found three equal pairs nearby, else 0
+  int Lidx = 0, Ridx = 0;      // work indexes of the back-up (SaveSpan, the moved-line sweep)
 
   // The work of the search that runs (window search, then moved lines).
   WorkCount Work;
@@ -188,9 +188,9 @@ bool SameCompressed(const WkS* a, const WkS* b);
 // different lines that share a hash are never marked as matched.
 bool PairEq(const MchState& G, int l, int r);
 
-// Fills the bucket table with the current old lines that pass `use` and
-// links each new line that passes `use` to its first equal old line; the
-// chains are shared by all new lines of one text.
+// Fills the bucket table with the current old lines and links each new line
+// to its first equal old line; the chains are shared by all new lines of one
+// text. With skipMatched, matched lines on either side are left out.
 void BuildChains(MchState& G, bool skipMatched);
 
 // FindMch with the given bounds, saying what each search spent.
@@ -198,14 +198,19 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
 
 void SaveSpan(MchState& G);
 void FileSpan(MchState& G, int BackUp);
-void SetNxtP(MchState& G, int* LLidx, int* RRidx);
+// A pair of line indexes (new, old) where the continuation probe found three
+// equal pairs in a row.
+struct ProbePoint {
+  int L = 0, R = 0;
+};
+std::optional<ProbePoint> SetNxtP(const MchState& G, int LLidx, int RRidx);
 void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi);
 
 void SetSpan(MchState& G);
 void CkCross(MchState& G);
 void MvDown(MchState& G);
-void TrimTop(MchState& G);
-void TrimBtm(MchState& G);
+void TrimTop(MchState& G, int FenceL, int FenceR);
+void TrimBtm(MchState& G, int BarL, int BarR);
 void SetMatch(MchState& G);
 void CkHMark(MchState& G);
 

@@ -253,7 +253,7 @@ struct MS {
   // State of the run, set as it goes.
   bool SeqCompF = false;  // set by ReadPass when both files have ended: the section being compared is the last one
   bool MisMtch = false;   // set by ReadPass when a section's raw lines or line counts differ; never cleared, so it stays set across sections and every later section is prepared and matched too
-  bool ListF = false;     // set by ListGen while a section is listed, cleared by ProcSeq at each section's start: the don't-process filters then keep comment text unless "xdpl"
+  bool ListF = false;     // set by ListGen while a section is listed, cleared by ProcSeq at each section's start (the filters take their phase as a DpPhase argument instead)
   bool FTimeH = false;    // set by the listing when the first listed section asks for its page header; cleared by ProcSeq before the first section
   bool NewPgF = false;    // a page header is owed before the next listing line: set by the listing and the summary, cleared by ListPut
   bool TrailPurge = false;  // set by the change listing's context filter while it collects the context after a change
