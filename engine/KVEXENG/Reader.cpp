@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Reader.h"
 #include "kvexeng.h"
 
 namespace kvex {
