@@ -41,18 +41,23 @@ long ReadFull(int fd, char* buf, std::size_t n) {
   return static_cast<long>(got);
 }
 
-std::string SpecialName(const std::string& path) {
+// A name to open: the folder it is in (AT_FDCWD: the name is a whole path).
+struct At {
+  int dir;
+  const char* name;
+};
+
+std::string SpecialName(At at) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return "not a regular file";
+  if (fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return "not a regular file";
   if (S_ISFIFO(st.st_mode)) return "is a FIFO, not compared";
   if (S_ISSOCK(st.st_mode)) return "is a socket, not compared";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not compared";
   return "not a regular file, not compared";
 }
 
-bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
-                 std::int64_t* size = nullptr) {
-  f.fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool OpenRegular(At at, Fd& f, std::string& reason, std::int64_t* size = nullptr) {
+  f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (f.fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -69,8 +74,7 @@ bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
 // What the byte compare of two regular files found.
 enum class Bytes { Same, Differ, Binary, Failed };
 
-Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
-                   std::string& reason) {
+Bytes CompareBytes(At n, At o, PairScratch& buf, std::string& reason) {
   Fd nf, of;
   std::string why;
   std::int64_t na = 0, nb = 0;
@@ -120,15 +124,15 @@ Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
 bool IsBinary(const std::string& path, PairScratch& buf) {
   Fd f;
   std::string why;
-  if (!OpenRegular(path, f, why)) return false;
+  if (!OpenRegular({AT_FDCWD, path.c_str()}, f, why)) return false;
   const long k = ReadFull(f.fd, buf.a.get(), CMPBLOCK);
   return k > 0 && std::memchr(buf.a.get(), '\0', static_cast<std::size_t>(k)) != nullptr;
 }
 
-std::string LinkText(const std::string& path, std::string& reason) {
+std::string LinkText(At at, std::string& reason) {
   std::vector<char> buf(4096);
   for (;;) {
-    const ssize_t k = readlink(path.c_str(), buf.data(), buf.size());
+    const ssize_t k = readlinkat(at.dir, at.name, buf.data(), buf.size());
     if (k < 0) {
       reason = std::strerror(errno);
       return {};
@@ -195,9 +199,16 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
 }  // namespace
 
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
-                 const FolderOptions& opts, PairScratch& buf, PairResult& out) {
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out, int newDir,
+                 int oldDir) {
   const std::string n = newRoot + "/" + out.path;
   const std::string o = oldRoot + "/" + out.path;
+  // In open folders a name is opened by its last step, which spares the
+  // system the lookup of every folder above it.
+  const std::size_t slash = out.path.rfind('/');
+  const char* leaf = out.path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  const At na = newDir == AT_FDCWD ? At{AT_FDCWD, n.c_str()} : At{newDir, leaf};
+  const At oa = oldDir == AT_FDCWD ? At{AT_FDCWD, o.c_str()} : At{oldDir, leaf};
   const EntryKind nk = out.newKind, ok = out.oldKind;
   if (nk == EntryKind::Missing || ok == EntryKind::Missing) {
     out.status = nk == EntryKind::Missing ? PairStatus::OnlyOld : PairStatus::OnlyNew;
@@ -213,7 +224,7 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
   out.status = PairStatus::Error;
   if (nk == EntryKind::Other || ok == EntryKind::Other) {
     out.reason = (nk == EntryKind::Other ? "the new name " : "the old name ") +
-                 SpecialName(nk == EntryKind::Other ? n : o);
+                 SpecialName(nk == EntryKind::Other ? na : oa);
     return;
   }
   if ((nk == EntryKind::Dir) != (ok == EntryKind::Dir)) {
@@ -229,12 +240,12 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
       return;
     }
     std::string why;
-    const std::string a = LinkText(n, why);
+    const std::string a = LinkText(na, why);
     if (!why.empty()) {
       out.reason = "cannot read the new link: " + why;
       return;
     }
-    const std::string b = LinkText(o, why);
+    const std::string b = LinkText(oa, why);
     if (!why.empty()) {
       out.reason = "cannot read the old link: " + why;
       return;
@@ -242,7 +253,7 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
     out.status = a == b ? PairStatus::Identical : PairStatus::Different;
     return;
   }
-  switch (CompareBytes(n, o, buf, out.reason)) {
+  switch (CompareBytes(na, oa, buf, out.reason)) {
     case Bytes::Same: out.status = PairStatus::Identical; return;
     case Bytes::Binary: out.status = PairStatus::BinaryDifferent; return;
     case Bytes::Failed: out.status = PairStatus::Error; return;

@@ -1,17 +1,21 @@
-// Walking one tree: every name under a root, links and special files taken
+// Walking the two trees side by side: each folder that either tree holds is
+// listed on both sides at once and its names paired there, so that no tree
+// is held whole before its pairs are known. Links and special files are taken
 // as they are and never followed or opened, so the walk cannot loop.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <iterator>
-#include <thread>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "FolderInt.h"
 
@@ -21,6 +25,9 @@ namespace {
 
 // Names that version-control systems keep their own data under.
 constexpr const char* DEFAULTEXCLUDES[] = {".git", ".hg", ".svn"};
+
+// Flags of every folder opened by the walk: never through a link.
+constexpr int DIRFLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool Excluded(const char* name, const FolderOptions& opts) {
   if (opts.defaultExcludes)
@@ -61,81 +68,292 @@ EntryKind KindOf(mode_t m) {
   return EntryKind::Other;
 }
 
-// Adds the entries of the folder open as dirFd (whose path is prefix) to out,
-// descending into subfolders. Takes ownership of dirFd.
-// A folder found at the top of a tree, walked later by a thread of its own.
-struct Deferred {
-  int fd;
-  std::string rel;
-  std::size_t at;  // its entry in the top folder's list
+// One name of a listed folder.
+struct Name {
+  std::string name;
+  EntryKind kind = EntryKind::Missing;
+  std::string reason;  // for Unreadable: why
 };
 
-void WalkInto(int dirFd, const std::string& prefix, const FolderOptions& opts,
-              std::vector<TreeEntry>& out, bool& empty, std::vector<Deferred>* defer = nullptr) {
-  empty = true;
-  DIR* d = fdopendir(dirFd);
-  if (d == nullptr) {
-    close(dirFd);
-    return;
+// A path that is a folder in at least one tree, with what each side holds
+// there; listed by one worker.
+struct FolderPair {
+  std::string rel;  // empty for the roots
+  EntryKind kind[2] = {EntryKind::Dir, EntryKind::Dir};  // new, old
+  std::string reason[2];                                 // for Unreadable
+};
+
+// One side of a folder pair while it is listed: the open folder, its names.
+class Listing {
+ public:
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing() {
+    if (dir_ != nullptr) closedir(dir_);
   }
-  // The kind comes from the folder entry itself where the file system gives
-  // it, which saves a status call for every name; only an entry that may be
-  // a file left out by identity is looked at more closely.
-  struct Name {
-    std::string name;
-    unsigned char type;
-    ino_t ino;
-  };
+
+  // Lists the folder open as fd (taken over): every name not excluded,
+  // sorted by bytes, with its kind. empty tells whether the folder holds
+  // any name not excluded (a name left out by identity still counts).
+  void Read(int fd, const FolderOptions& opts) {
+    dir_ = fdopendir(fd);
+    if (dir_ == nullptr) {
+      close(fd);
+      return;
+    }
+    // The kind comes from the folder entry itself where the file system
+    // gives it, which saves a status call for every name; only an entry that
+    // may be a file left out by identity is looked at more closely.
+    struct Raw {
+      std::string name;
+      unsigned char type;
+      ino_t ino;
+    };
+    std::vector<Raw> raw;
+    while (const dirent* e = readdir(dir_)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (Excluded(e->d_name, opts)) continue;
+      raw.push_back({e->d_name, e->d_type, e->d_ino});
+    }
+    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
+    empty = raw.empty();
+    names.reserve(raw.size());
+    for (Raw& r : raw) {
+      Name n;
+      if (r.type == DT_UNKNOWN || MaySkip(r.ino, opts)) {
+        struct stat st {};
+        if (fstatat(dirfd(dir_), r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          n.kind = EntryKind::Unreadable;
+          n.reason = std::strerror(errno);
+        } else if (Skipped(st, opts)) {
+          continue;
+        } else {
+          n.kind = KindOf(st.st_mode);
+        }
+      } else {
+        n.kind = KindOfType(r.type);
+      }
+      n.name = std::move(r.name);
+      names.push_back(std::move(n));
+    }
+  }
+
+  // The open folder, for opening the names in it; AT_FDCWD when none is.
+  int Fd() const { return dir_ != nullptr ? dirfd(dir_) : AT_FDCWD; }
+
   std::vector<Name> names;
-  while (const dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (Excluded(e->d_name, opts)) continue;
-    names.push_back({e->d_name, e->d_type, e->d_ino});
+  bool empty = true;
+
+ private:
+  DIR* dir_ = nullptr;
+};
+
+// The folder pairs still to list, shared by the workers of one walk.
+class FolderQueue {
+ public:
+  // Adds folder pairs to list.
+  void Push(std::vector<FolderPair>& more) {
+    if (more.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (FolderPair& f : more) todo_.push_back(std::move(f));
+    }
+    more.clear();
+    cv_.notify_all();
   }
-  std::sort(names.begin(), names.end(),
-            [](const Name& a, const Name& b) { return a.name < b.name; });
-  empty = names.empty();
-  for (const Name& n : names) {
-    TreeEntry t;
-    t.rel = prefix.empty() ? n.name : prefix + "/" + n.name;
-    const bool maySkip = MaySkip(n.ino, opts);
-    if (n.type == DT_UNKNOWN || maySkip) {
-      struct stat st {};
-      if (fstatat(dirfd(d), n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        t.kind = EntryKind::Unreadable;
-        t.reason = std::strerror(errno);
-        out.push_back(std::move(t));
+  // Takes the next folder pair into f; false when none is left and no worker
+  // is listing one (so none can be added).
+  bool Take(FolderPair& f) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !todo_.empty() || busy_ == 0; });
+    if (todo_.empty()) return false;
+    f = std::move(todo_.back());
+    todo_.pop_back();
+    ++busy_;
+    return true;
+  }
+  // The folder pair taken last by a worker is done.
+  void Done() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (--busy_ == 0 && todo_.empty()) cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<FolderPair> todo_;  // taken from the back: depth first, few held at once
+  unsigned busy_ = 0;
+};
+
+// The walk of two trees: the roots, the options, what is found.
+class PairWalk {
+ public:
+  PairWalk(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
+           bool compare)
+      : newRoot_(newRoot), oldRoot_(oldRoot), opts_(opts), compare_(compare) {
+    // A root that cannot be opened holds nothing: every name of the other
+    // tree is then on one side only.
+    root_[0] = open(newRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    root_[1] = open(oldRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~PairWalk() {
+    for (int fd : root_)
+      if (fd >= 0) close(fd);
+  }
+  PairWalk(const PairWalk&) = delete;
+  PairWalk& operator=(const PairWalk&) = delete;
+
+  // Walks both trees with up to threads workers; the pairs, sorted by path.
+  std::vector<PendingPair> Run(unsigned threads) {
+    std::vector<FolderPair> first(1);
+    queue_.Push(first);
+    std::vector<std::vector<PendingPair>> found(threads);
+    auto work = [&](unsigned w, bool own) {
+      // Opening and closing descriptors takes a lock on the table the
+      // threads of a process share; with a table of its own a worker opens
+      // and closes its files without waiting for the others (it keeps
+      // sharing when the system refuses). The roots are open before, so
+      // every table holds them. Not when pairs leave output files behind
+      // for the calling thread: their descriptors must be the process's own.
+      if (!own && !opts_.detail) (void)unshare(CLONE_FILES);
+      PairScratch buf;
+      FolderPair f;
+      while (queue_.Take(f)) {
+        List(f, buf, found[w]);
+        queue_.Done();
+      }
+    };
+    {
+      std::vector<std::jthread> pool;
+      for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, w, false);
+      work(0, true);
+    }
+    std::size_t total = 0;
+    for (const auto& v : found) total += v.size();
+    std::vector<PendingPair> out;
+    out.reserve(total);
+    for (auto& v : found) {
+      out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+      v = {};
+    }
+    // The pairs are ordered by their whole paths ("a.c" before "a/b"); an
+    // empty folder's mark is added after, so that it orders as its name.
+    std::sort(out.begin(), out.end(),
+              [](const PendingPair& a, const PendingPair& b) { return a.r.path < b.r.path; });
+    for (PendingPair& p : out)
+      if (p.folderMark) p.r.path += '/';
+    return out;
+  }
+
+ private:
+  // Lists the folder pair f on both sides: its own pair where it has one,
+  // the pairs of its names into out (compared at once when the walk
+  // compares), its subfolders into the queue.
+  void List(const FolderPair& f, PairScratch& buf, std::vector<PendingPair>& out) {
+    EntryKind kind[2] = {f.kind[0], f.kind[1]};
+    std::string reason[2] = {f.reason[0], f.reason[1]};
+    Listing side[2];
+    int fd[2] = {-1, -1};
+    for (int s = 0; s < 2; ++s) {
+      if (kind[s] != EntryKind::Dir) continue;
+      if (root_[s] < 0) continue;  // a root not opened holds nothing, so no folder under it
+      fd[s] = openat(root_[s], f.rel.empty() ? "." : f.rel.c_str(), DIRFLAGS);
+      if (fd[s] < 0) {
+        kind[s] = EntryKind::Unreadable;
+        reason[s] = std::strerror(errno);
+      }
+    }
+    // A folder that one side cannot read gives one error pair; what the
+    // other side holds under it is not reported as being on one side only.
+    if (kind[0] == EntryKind::Unreadable || kind[1] == EntryKind::Unreadable) {
+      for (int s = 0; s < 2; ++s)
+        if (fd[s] >= 0) close(fd[s]);
+      Add(f.rel, kind, reason, false, AT_FDCWD, AT_FDCWD, buf, out);
+      return;
+    }
+    for (int s = 0; s < 2; ++s)
+      if (fd[s] >= 0) side[s].Read(fd[s], opts_);
+    if (!f.rel.empty()) {
+      // Folders on both sides give no pair (their contents do); a folder on
+      // one side only gives its files, and a pair of its own only when it is
+      // empty, so that an empty folder is not lost; a folder against any
+      // other kind is a pair of its own besides its contents.
+      const bool dir0 = kind[0] == EntryKind::Dir, dir1 = kind[1] == EntryKind::Dir;
+      if (!(dir0 && dir1)) {
+        const bool oneSided = kind[0] == EntryKind::Missing || kind[1] == EntryKind::Missing;
+        if (!oneSided || side[dir0 ? 0 : 1].empty)
+          Add(f.rel, kind, reason, oneSided, AT_FDCWD, AT_FDCWD, buf, out);
+      }
+    }
+    // The two sorted lists merged by name.
+    std::vector<FolderPair> sub;
+    const std::vector<Name>& a = side[0].names;
+    const std::vector<Name>& b = side[1].names;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      const Name* n[2] = {nullptr, nullptr};
+      if (j >= b.size() || (i < a.size() && a[i].name < b[j].name)) {
+        n[0] = &a[i++];
+      } else if (i >= a.size() || b[j].name < a[i].name) {
+        n[1] = &b[j++];
+      } else {
+        n[0] = &a[i++];
+        n[1] = &b[j++];
+      }
+      EntryKind k[2];
+      std::string why[2];
+      for (int s = 0; s < 2; ++s) {
+        k[s] = n[s] != nullptr ? n[s]->kind : EntryKind::Missing;
+        if (n[s] != nullptr) why[s] = n[s]->reason;
+      }
+      const std::string& name = n[0] != nullptr ? n[0]->name : n[1]->name;
+      std::string rel = f.rel.empty() ? name : f.rel + "/" + name;
+      if (k[0] == EntryKind::Dir || k[1] == EntryKind::Dir) {
+        FolderPair p;
+        p.rel = std::move(rel);
+        for (int s = 0; s < 2; ++s) {
+          p.kind[s] = k[s];
+          p.reason[s] = std::move(why[s]);
+        }
+        sub.push_back(std::move(p));
         continue;
       }
-      if (Skipped(st, opts)) continue;
-      t.kind = KindOf(st.st_mode);
-    } else {
-      t.kind = KindOfType(n.type);
+      Add(rel, k, why, false, side[0].Fd(), side[1].Fd(), buf, out);
     }
-    if (t.kind != EntryKind::Dir) {
-      out.push_back(std::move(t));
-      continue;
-    }
-    const int sub =
-        openat(dirfd(d), n.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) {
-      t.kind = EntryKind::Unreadable;
-      t.reason = std::strerror(errno);
-      out.push_back(std::move(t));
-      continue;
-    }
-    const std::size_t at = out.size();
-    out.push_back(t);
-    if (defer != nullptr) {
-      defer->push_back({sub, t.rel, at});
-      continue;
-    }
-    bool subEmpty = true;
-    WalkInto(sub, t.rel, opts, out, subEmpty);
-    out[at].empty = subEmpty;
+    queue_.Push(sub);
   }
-  closedir(d);
-}
+
+  // Files the pair at rel with the kinds and reasons of both sides into out,
+  // comparing it when the walk compares; newDir and oldDir are the open
+  // folders that hold it (AT_FDCWD: opened by its whole path).
+  void Add(const std::string& rel, const EntryKind kind[2], const std::string reason[2],
+           bool folderMark, int newDir, int oldDir, PairScratch& buf,
+           std::vector<PendingPair>& out) {
+    PendingPair p;
+    p.r.path = rel;
+    p.folderMark = folderMark;
+    p.r.newKind = kind[0];
+    p.r.oldKind = kind[1];
+    if (kind[0] == EntryKind::Unreadable)
+      p.reason = "cannot read the new " + rel + ": " + reason[0];
+    if (kind[1] == EntryKind::Unreadable && p.reason.empty())
+      p.reason = "cannot read the old " + rel + ": " + reason[1];
+    if (compare_) {
+      if (folderMark) p.r.path += '/';
+      Classify(newRoot_, oldRoot_, opts_, buf, p, newDir, oldDir);
+      if (folderMark) p.r.path.pop_back();
+    }
+    out.push_back(std::move(p));
+  }
+
+  const std::string& newRoot_;
+  const std::string& oldRoot_;
+  const FolderOptions& opts_;
+  const bool compare_;
+  int root_[2] = {-1, -1};
+  FolderQueue queue_;
+};
 
 }  // namespace
 
@@ -144,42 +362,10 @@ bool IsFolder(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts,
-                                unsigned threads) {
-  std::vector<TreeEntry> out;
-  const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return out;
-  bool empty = true;
-  // The folders at the top are walked side by side: a walk is mostly waiting
-  // for the file system, and trees are wide at the top.
-  std::vector<Deferred> top;
-  WalkInto(fd, "", opts, out, empty, &top);
-  std::vector<std::vector<TreeEntry>> parts(top.size());
-  std::vector<char> partEmpty(top.size(), 1);
-  std::atomic<std::size_t> next{0};
-  auto walk = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < top.size();) {
-      bool e = true;
-      WalkInto(top[k].fd, top[k].rel, opts, parts[k], e);
-      partEmpty[k] = e;
-    }
-  };
-  {
-    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(threads, top.size()));
-    std::vector<std::jthread> pool;
-    for (unsigned w = 1; w < n; ++w) pool.emplace_back(walk);
-    walk();
-  }
-  for (std::size_t k = 0; k < top.size(); ++k) {
-    out[top[k].at].empty = partEmpty[k] != 0;
-    out.insert(out.end(), std::make_move_iterator(parts[k].begin()),
-               std::make_move_iterator(parts[k].end()));
-  }
-  // Each folder's names are sorted, but "a/b" and "a.c" must be ordered by
-  // their whole paths to pair the two trees.
-  std::sort(out.begin(), out.end(),
-            [](const TreeEntry& a, const TreeEntry& b) { return a.rel < b.rel; });
-  return out;
+std::vector<PendingPair> WalkPairs(const std::string& newRoot, const std::string& oldRoot,
+                                   const FolderOptions& opts, unsigned threads, bool compare) {
+  PairWalk walk(newRoot, oldRoot, opts, compare);
+  return walk.Run(threads == 0 ? 1 : threads);
 }
 
 }  // namespace kvex::folder
