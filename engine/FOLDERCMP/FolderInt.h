@@ -26,8 +26,7 @@ struct PairScratch {
 // A pair before it is compared: the path and what each side holds there.
 struct PendingPair {
   PairResult r;
-  std::string reason;       // a side that could not be read
-  bool folderMark = false;  // a folder on one side only: its path ends in '/'
+  std::string reason;  // a side that could not be read
 };
 
 // Walks the trees under newRoot and oldRoot side by side with up to threads

@@ -56,7 +56,7 @@ std::string SpecialName(At at) {
   return "not a regular file, not compared";
 }
 
-bool OpenRegular(At at, Fd& f, std::string& reason, std::int64_t* size = nullptr) {
+bool OpenRegular(At at, Fd& f, std::string& reason) {
   f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (f.fd < 0) {
     reason = std::strerror(errno);
@@ -67,8 +67,29 @@ bool OpenRegular(At at, Fd& f, std::string& reason, std::int64_t* size = nullptr
     reason = "not a regular file";
     return false;
   }
-  if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
   return true;
+}
+
+// Opens a name the walk found to be a regular file, for reading; the walk
+// has told its kind, so no status call is spent on it.
+bool OpenFile(At at, Fd& f, std::string& reason) {
+  f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f.fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Reads up to n bytes in one call (again when interrupted): a regular file
+// gives as many as it has left, up to n, so fewer than n mark its end and no
+// further call is spent on learning that it has ended. -1 on a read error.
+long ReadBlock(int fd, char* buf, std::size_t n) {
+  for (;;) {
+    const ssize_t k = read(fd, buf, n);
+    if (k < 0 && errno == EINTR) continue;
+    return static_cast<long>(k);
+  }
 }
 
 // What the byte compare of two regular files found.
@@ -77,29 +98,23 @@ enum class Bytes { Same, Differ, Binary, Failed };
 Bytes CompareBytes(At n, At o, PairScratch& buf, std::string& reason) {
   Fd nf, of;
   std::string why;
-  std::int64_t na = 0, nb = 0;
-  if (!OpenRegular(n, nf, why, &na)) {
+  if (!OpenFile(n, nf, why)) {
     reason = "cannot open the new file: " + why;
     return Bytes::Failed;
   }
-  if (!OpenRegular(o, of, why, &nb)) {
+  if (!OpenFile(o, of, why)) {
     reason = "cannot open the old file: " + why;
     return Bytes::Failed;
   }
   char* a = buf.a.get();
   char* b = buf.b.get();
-  // The sizes say how much to read, so that no read is spent on learning
-  // that a file has ended; files of different sizes are read as far as their
-  // first block, which tells whether they are binary.
-  const bool sameSize = na == nb;
-  std::int64_t left = sameSize ? na : std::max(na, nb);
+  // Block by block; files of different lengths differ in the first block
+  // where one ends, and the first block tells whether they are binary.
   bool first = true;
   bool binary = false;
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::int64_t>(left, static_cast<std::int64_t>(CMPBLOCK)));
-    const long ka = ReadFull(nf.fd, a, std::min<std::size_t>(want, static_cast<std::size_t>(na)));
-    const long kb = ReadFull(of.fd, b, std::min<std::size_t>(want, static_cast<std::size_t>(nb)));
+  for (;;) {
+    const long ka = ReadBlock(nf.fd, a, CMPBLOCK);
+    const long kb = ReadBlock(of.fd, b, CMPBLOCK);
     if (ka < 0 || kb < 0) {
       reason = std::string("read error on the ") + (ka < 0 ? "new" : "old") +
                " file: " + std::strerror(errno);
@@ -110,14 +125,10 @@ Bytes CompareBytes(At n, At o, PairScratch& buf, std::string& reason) {
                std::memchr(b, '\0', static_cast<std::size_t>(kb)) != nullptr;
       first = false;
     }
-    if (!sameSize || ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
+    if (ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
       return binary ? Bytes::Binary : Bytes::Differ;
-    if (static_cast<std::size_t>(ka) < want) break;  // both ended early, alike
-    left -= ka;
-    na -= ka;
-    nb -= kb;
+    if (static_cast<std::size_t>(ka) < CMPBLOCK) return Bytes::Same;  // both ended, alike
   }
-  return Bytes::Same;
 }
 
 // True when the file's first block holds a NUL byte.

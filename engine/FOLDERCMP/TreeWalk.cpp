@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "FolderInt.h"
@@ -75,13 +78,61 @@ struct Name {
   std::string reason;  // for Unreadable: why
 };
 
+// What the walk found at a folder pair, filled by the worker that lists it:
+// the pairs of its names in name order and the nodes of its subfolders.
+struct FolderNode {
+  std::vector<PendingPair> own;    // the folder's own pair, where it has one
+  std::vector<PendingPair> names;  // the pairs of its names that are no folder
+  std::vector<std::pair<std::string, std::unique_ptr<FolderNode>>> subs;  // by name
+};
+
 // A path that is a folder in at least one tree, with what each side holds
 // there; listed by one worker.
 struct FolderPair {
   std::string rel;  // empty for the roots
   EntryKind kind[2] = {EntryKind::Dir, EntryKind::Dir};  // new, old
   std::string reason[2];                                 // for Unreadable
+  FolderNode* node = nullptr;                            // where its pairs go
 };
+
+// Appends the pairs found under node to out, ordered by their whole paths.
+// A folder's names are in order, but a subfolder "a" holds paths "a/..."
+// that sort after a name such as "a.c" beside it: the subfolder's own pair
+// sorts as "a", its contents as "a/", among the names of the folder.
+void Flatten(FolderNode& node, std::vector<PendingPair>& out) {
+  struct Item {
+    std::string_view key;
+    int what;  // 0: a name's pair, 1: a subfolder's own pair, 2: its contents
+    std::size_t at;
+  };
+  std::vector<std::string> contentKeys(node.subs.size());
+  std::vector<Item> items;
+  items.reserve(node.names.size() + 2 * node.subs.size());
+  for (std::size_t k = 0; k < node.names.size(); ++k) {
+    const std::string& path = node.names[k].r.path;
+    const std::size_t slash = path.rfind('/');
+    items.push_back({std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1),
+                     0, k});
+  }
+  for (std::size_t k = 0; k < node.subs.size(); ++k) {
+    if (!node.subs[k].second->own.empty()) items.push_back({node.subs[k].first, 1, k});
+    contentKeys[k] = node.subs[k].first + "/";
+    items.push_back({contentKeys[k], 2, k});
+  }
+  std::sort(items.begin(), items.end(),
+            [](const Item& a, const Item& b) { return a.key < b.key; });
+  for (const Item& it : items) {
+    if (it.what == 0) {
+      out.push_back(std::move(node.names[it.at]));
+    } else if (it.what == 1) {
+      for (PendingPair& p : node.subs[it.at].second->own) out.push_back(std::move(p));
+    } else {
+      Flatten(*node.subs[it.at].second, out);
+      node.subs[it.at].second.reset();
+    }
+  }
+  node.names = {};
+}
 
 // One side of a folder pair while it is listed: the open folder, its names.
 class Listing {
@@ -206,10 +257,11 @@ class PairWalk {
 
   // Walks both trees with up to threads workers; the pairs, sorted by path.
   std::vector<PendingPair> Run(unsigned threads) {
+    FolderNode top;
     std::vector<FolderPair> first(1);
+    first[0].node = &top;
     queue_.Push(first);
-    std::vector<std::vector<PendingPair>> found(threads);
-    auto work = [&](unsigned w, bool own) {
+    auto work = [&](bool own) {
       // Opening and closing descriptors takes a lock on the table the
       // threads of a process share; with a table of its own a worker opens
       // and closes its files without waiting for the others (it keeps
@@ -220,37 +272,29 @@ class PairWalk {
       PairScratch buf;
       FolderPair f;
       while (queue_.Take(f)) {
-        List(f, buf, found[w]);
+        List(f, buf);
         queue_.Done();
       }
     };
+    std::vector<PendingPair> out;
     {
       std::vector<std::jthread> pool;
-      for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, w, false);
-      work(0, true);
+      for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, false);
+      work(true);
+      // Every folder is listed once the calling thread's share ends; the
+      // pairs are put in order while the other workers wind down.
+      out.reserve(count_.load());
+      Flatten(top, out);
     }
-    std::size_t total = 0;
-    for (const auto& v : found) total += v.size();
-    std::vector<PendingPair> out;
-    out.reserve(total);
-    for (auto& v : found) {
-      out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
-      v = {};
-    }
-    // The pairs are ordered by their whole paths ("a.c" before "a/b"); an
-    // empty folder's mark is added after, so that it orders as its name.
-    std::sort(out.begin(), out.end(),
-              [](const PendingPair& a, const PendingPair& b) { return a.r.path < b.r.path; });
-    for (PendingPair& p : out)
-      if (p.folderMark) p.r.path += '/';
     return out;
   }
 
  private:
-  // Lists the folder pair f on both sides: its own pair where it has one,
-  // the pairs of its names into out (compared at once when the walk
-  // compares), its subfolders into the queue.
-  void List(const FolderPair& f, PairScratch& buf, std::vector<PendingPair>& out) {
+  // Lists the folder pair f on both sides into its node: its own pair where
+  // it has one, the pairs of its names (compared at once when the walk
+  // compares), a node for each subfolder, which goes into the queue.
+  void List(const FolderPair& f, PairScratch& buf) {
+    FolderNode& node = *f.node;
     EntryKind kind[2] = {f.kind[0], f.kind[1]};
     std::string reason[2] = {f.reason[0], f.reason[1]};
     Listing side[2];
@@ -269,7 +313,7 @@ class PairWalk {
     if (kind[0] == EntryKind::Unreadable || kind[1] == EntryKind::Unreadable) {
       for (int s = 0; s < 2; ++s)
         if (fd[s] >= 0) close(fd[s]);
-      Add(f.rel, kind, reason, false, AT_FDCWD, AT_FDCWD, buf, out);
+      Add(f.rel, kind, reason, false, AT_FDCWD, AT_FDCWD, buf, node.own);
       return;
     }
     for (int s = 0; s < 2; ++s)
@@ -283,7 +327,7 @@ class PairWalk {
       if (!(dir0 && dir1)) {
         const bool oneSided = kind[0] == EntryKind::Missing || kind[1] == EntryKind::Missing;
         if (!oneSided || side[dir0 ? 0 : 1].empty)
-          Add(f.rel, kind, reason, oneSided, AT_FDCWD, AT_FDCWD, buf, out);
+          Add(f.rel, kind, reason, oneSided, AT_FDCWD, AT_FDCWD, buf, node.own);
       }
     }
     // The two sorted lists merged by name.
@@ -312,6 +356,8 @@ class PairWalk {
       if (k[0] == EntryKind::Dir || k[1] == EntryKind::Dir) {
         FolderPair p;
         p.rel = std::move(rel);
+        node.subs.emplace_back(name, std::make_unique<FolderNode>());
+        p.node = node.subs.back().second.get();
         for (int s = 0; s < 2; ++s) {
           p.kind[s] = k[s];
           p.reason[s] = std::move(why[s]);
@@ -319,32 +365,30 @@ class PairWalk {
         sub.push_back(std::move(p));
         continue;
       }
-      Add(rel, k, why, false, side[0].Fd(), side[1].Fd(), buf, out);
+      Add(rel, k, why, false, side[0].Fd(), side[1].Fd(), buf, node.names);
     }
     queue_.Push(sub);
   }
 
   // Files the pair at rel with the kinds and reasons of both sides into out,
   // comparing it when the walk compares; newDir and oldDir are the open
-  // folders that hold it (AT_FDCWD: opened by its whole path).
+  // folders that hold it (AT_FDCWD: opened by its whole path). With
+  // folderMark (an empty folder on one side only) the path ends in '/'.
   void Add(const std::string& rel, const EntryKind kind[2], const std::string reason[2],
            bool folderMark, int newDir, int oldDir, PairScratch& buf,
            std::vector<PendingPair>& out) {
     PendingPair p;
     p.r.path = rel;
-    p.folderMark = folderMark;
+    if (folderMark) p.r.path += '/';
     p.r.newKind = kind[0];
     p.r.oldKind = kind[1];
     if (kind[0] == EntryKind::Unreadable)
       p.reason = "cannot read the new " + rel + ": " + reason[0];
     if (kind[1] == EntryKind::Unreadable && p.reason.empty())
       p.reason = "cannot read the old " + rel + ": " + reason[1];
-    if (compare_) {
-      if (folderMark) p.r.path += '/';
-      Classify(newRoot_, oldRoot_, opts_, buf, p, newDir, oldDir);
-      if (folderMark) p.r.path.pop_back();
-    }
+    if (compare_) Classify(newRoot_, oldRoot_, opts_, buf, p, newDir, oldDir);
     out.push_back(std::move(p));
+    count_.fetch_add(1, std::memory_order_relaxed);
   }
 
   const std::string& newRoot_;
@@ -353,6 +397,7 @@ class PairWalk {
   const bool compare_;
   int root_[2] = {-1, -1};
   FolderQueue queue_;
+  std::atomic<std::size_t> count_{0};  // pairs found
 };
 
 }  // namespace
