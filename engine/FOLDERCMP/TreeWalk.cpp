@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <iterator>
@@ -77,6 +78,39 @@ struct Name {
   EntryKind kind = EntryKind::Missing;
   std::string reason;  // for Unreadable: why
 };
+
+// Longest path handed to one open call; the system refuses longer ones.
+constexpr std::size_t PATHSTEP = PATH_MAX / 2;
+
+// Opens the folder at rel under the open folder root (root itself for an
+// empty rel); -1 with errno set when it cannot. A path too long for one call
+// is opened a stretch of whole steps at a time, so that any depth the walk
+// reaches can be opened.
+int OpenFolder(int root, const std::string& rel) {
+  if (rel.empty()) return openat(root, ".", DIRFLAGS);
+  if (rel.size() < PATHSTEP) return openat(root, rel.c_str(), DIRFLAGS);
+  int at = root;
+  std::size_t from = 0;
+  while (true) {
+    std::size_t to = rel.size();
+    if (to - from >= PATHSTEP) {
+      to = rel.rfind('/', from + PATHSTEP);
+      if (to == std::string::npos || to <= from) to = rel.find('/', from);  // one long name
+      if (to == std::string::npos) to = rel.size();
+    }
+    const std::string part = rel.substr(from, to - from);
+    const int fd = openat(at, part.c_str(), DIRFLAGS);
+    const int err = errno;
+    if (at != root) close(at);
+    if (fd < 0) {
+      errno = err;
+      return -1;
+    }
+    if (to >= rel.size()) return fd;
+    at = fd;
+    from = to + 1;
+  }
+}
 
 // What the walk found at a folder pair, filled by the worker that lists it:
 // the pairs of its names in name order and the nodes of its subfolders.
@@ -302,7 +336,7 @@ class PairWalk {
     for (int s = 0; s < 2; ++s) {
       if (kind[s] != EntryKind::Dir) continue;
       if (root_[s] < 0) continue;  // a root not opened holds nothing, so no folder under it
-      fd[s] = openat(root_[s], f.rel.empty() ? "." : f.rel.c_str(), DIRFLAGS);
+      fd[s] = OpenFolder(root_[s], f.rel);
       if (fd[s] < 0) {
         kind[s] = EntryKind::Unreadable;
         reason[s] = std::strerror(errno);
