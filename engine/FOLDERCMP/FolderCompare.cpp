@@ -1,7 +1,5 @@
-// The folder compare's driver: pairs the two walks by path and has a pool of
-// workers compare the pairs, handing results on in path order.
-#include <sched.h>
-
+// The folder compare's driver: has the pairs of the two trees compared by a
+// pool of workers and hands the results on in path order.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -48,14 +46,29 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
                           const std::function<void(const PairResult&)>& sink) {
   unsigned jobs = opts.jobs != 0 ? opts.jobs : std::thread::hardware_concurrency();
   if (jobs == 0) jobs = 1;
+  FolderTotals t;
+  auto handOn = [&](const PairResult& r) {
+    ++t.pairs;
+    ++t.byStatus[static_cast<int>(r.status)];
+    t.inserted += r.inserted;
+    t.deleted += r.deleted;
+    t.reformatted += r.reformatted;
+    t.moved += r.moved;
+    sink(r);
+  };
   // Without row output a pair is compared by the worker that finds it, in
-  // the folders it has open, while the walk goes on. Row output goes through
-  // files the calling thread reads in path order: those pairs are compared
-  // after the walk and handed on as soon as every earlier one is done, so
-  // that few are held at once.
-  const bool atOnce = !opts.detail;
-  std::vector<PendingPair> pairs = WalkPairs(newRoot, oldRoot, opts, jobs, atOnce);
-  if (atOnce) jobs = 1;
+  // the folders it has open, while the walk goes on, and handed on straight
+  // from the walk.
+  if (!opts.detail) {
+    WalkPairs(newRoot, oldRoot, opts, jobs, true, [&](PendingPair& p) { handOn(p.r); });
+    return t;
+  }
+  // Row output goes through files the calling thread reads in path order:
+  // those pairs are compared after the walk and handed on as soon as every
+  // earlier one is done, so that few are held at once.
+  std::vector<PendingPair> pairs;
+  WalkPairs(newRoot, oldRoot, opts, jobs, false,
+            [&](PendingPair& p) { pairs.push_back(std::move(p)); });
   if (jobs > pairs.size()) jobs = pairs.size() > 0 ? static_cast<unsigned>(pairs.size()) : 1;
 
   // Workers take the next pair to compare; the calling thread hands the
@@ -65,12 +78,6 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
   std::mutex mu;
   std::condition_variable cv;
   auto work = [&] {
-    // Opening and closing descriptors takes a lock on the table the threads
-    // of a process share; with a table of its own a worker opens and closes
-    // its files without waiting for the others (it keeps sharing when the
-    // system refuses). Not when pairs leave output files behind for the
-    // calling thread: their descriptors must be the process's own.
-    if (!opts.detail) (void)unshare(CLONE_FILES);
     PairScratch buf;
     for (;;) {
       const std::size_t k = next.fetch_add(1);
@@ -87,23 +94,15 @@ FolderTotals CompareTrees(const std::string& newRoot, const std::string& oldRoot
   if (jobs > 1)
     for (unsigned w = 0; w < jobs; ++w) pool.emplace_back(work);
 
-  FolderTotals t;
   PairScratch own;  // the calling thread's buffers when it compares alone
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     if (jobs > 1) {
       std::unique_lock<std::mutex> lock(mu);
       cv.wait(lock, [&] { return done[k] != 0; });
-    } else if (!atOnce) {
+    } else {
       Classify(newRoot, oldRoot, opts, own, pairs[k]);
     }
-    const PairResult& r = pairs[k].r;
-    ++t.pairs;
-    ++t.byStatus[static_cast<int>(r.status)];
-    t.inserted += r.inserted;
-    t.deleted += r.deleted;
-    t.reformatted += r.reformatted;
-    t.moved += r.moved;
-    sink(r);
+    handOn(pairs[k].r);
     // The record is handed on: its texts need no longer be held.
     pairs[k].r.path.clear();
     pairs[k].r.path.shrink_to_fit();

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,12 +31,12 @@ struct PendingPair {
 };
 
 // Walks the trees under newRoot and oldRoot side by side with up to threads
-// workers and returns their pairs sorted by path. Excluded names are left
-// out and not descended into; a folder that cannot be read is an error pair
-// and the walk goes on past it. With compare, each pair is also compared
-// (Classify) by the worker that found it.
-std::vector<PendingPair> WalkPairs(const std::string& newRoot, const std::string& oldRoot,
-                                   const FolderOptions& opts, unsigned threads, bool compare);
+// workers and then hands each pair to each, sorted by path, on the calling
+// thread. Excluded names are left out and not descended into; a folder that
+// cannot be read is an error pair and the walk goes on past it. With
+// compare, each pair is compared (Classify) by the worker that found it.
+void WalkPairs(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
+               unsigned threads, bool compare, const std::function<void(PendingPair&)>& each);
 
 // Compares the pair at out.path under both roots (both kinds known) into out.
 // newDir and oldDir are the open folders holding the pair's two names; with

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -129,11 +129,12 @@ struct FolderPair {
   FolderNode* node = nullptr;                            // where its pairs go
 };
 
-// Appends the pairs found under node to out, ordered by their whole paths.
+// Hands the pairs found under node to each, ordered by their whole paths,
+// and lets go of them.
 // A folder's names are in order, but a subfolder "a" holds paths "a/..."
 // that sort after a name such as "a.c" beside it: the subfolder's own pair
 // sorts as "a", its contents as "a/", among the names of the folder.
-void Flatten(FolderNode& node, std::vector<PendingPair>& out) {
+void Visit(FolderNode& node, const std::function<void(PendingPair&)>& each) {
   struct Item {
     std::string_view key;
     int what;  // 0: a name's pair, 1: a subfolder's own pair, 2: its contents
@@ -157,11 +158,11 @@ void Flatten(FolderNode& node, std::vector<PendingPair>& out) {
             [](const Item& a, const Item& b) { return a.key < b.key; });
   for (const Item& it : items) {
     if (it.what == 0) {
-      out.push_back(std::move(node.names[it.at]));
+      each(node.names[it.at]);
     } else if (it.what == 1) {
-      for (PendingPair& p : node.subs[it.at].second->own) out.push_back(std::move(p));
+      for (PendingPair& p : node.subs[it.at].second->own) each(p);
     } else {
-      Flatten(*node.subs[it.at].second, out);
+      Visit(*node.subs[it.at].second, each);
       node.subs[it.at].second.reset();
     }
   }
@@ -289,8 +290,9 @@ class PairWalk {
   PairWalk(const PairWalk&) = delete;
   PairWalk& operator=(const PairWalk&) = delete;
 
-  // Walks both trees with up to threads workers; the pairs, sorted by path.
-  std::vector<PendingPair> Run(unsigned threads) {
+  // Walks both trees with up to threads workers, then hands each pair to
+  // each, sorted by path, on the calling thread.
+  void Run(unsigned threads, const std::function<void(PendingPair&)>& each) {
     FolderNode top;
     std::vector<FolderPair> first(1);
     first[0].node = &top;
@@ -310,17 +312,12 @@ class PairWalk {
         queue_.Done();
       }
     };
-    std::vector<PendingPair> out;
-    {
-      std::vector<std::jthread> pool;
-      for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, false);
-      work(true);
-      // Every folder is listed once the calling thread's share ends; the
-      // pairs are put in order while the other workers wind down.
-      out.reserve(count_.load());
-      Flatten(top, out);
-    }
-    return out;
+    std::vector<std::jthread> pool;
+    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, false);
+    work(true);
+    // Every folder is listed once the calling thread's share ends; the
+    // pairs are handed on while the other workers wind down.
+    Visit(top, each);
   }
 
  private:
@@ -422,7 +419,6 @@ class PairWalk {
       p.reason = "cannot read the old " + rel + ": " + reason[1];
     if (compare_) Classify(newRoot_, oldRoot_, opts_, buf, p, newDir, oldDir);
     out.push_back(std::move(p));
-    count_.fetch_add(1, std::memory_order_relaxed);
   }
 
   const std::string& newRoot_;
@@ -431,7 +427,6 @@ class PairWalk {
   const bool compare_;
   int root_[2] = {-1, -1};
   FolderQueue queue_;
-  std::atomic<std::size_t> count_{0};  // pairs found
 };
 
 }  // namespace
@@ -441,10 +436,10 @@ bool IsFolder(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<PendingPair> WalkPairs(const std::string& newRoot, const std::string& oldRoot,
-                                   const FolderOptions& opts, unsigned threads, bool compare) {
+void WalkPairs(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
+               unsigned threads, bool compare, const std::function<void(PendingPair&)>& each) {
   PairWalk walk(newRoot, oldRoot, opts, compare);
-  return walk.Run(threads == 0 ? 1 : threads);
+  walk.Run(threads == 0 ? 1 : threads, each);
 }
 
 }  // namespace kvex::folder
