@@ -238,21 +238,32 @@ class Listing {
 // The folder pairs still to list, shared by the workers of one walk.
 class FolderQueue {
  public:
-  // Adds folder pairs to list.
-  void Push(std::vector<FolderPair>& more) {
-    if (more.empty()) return;
+  // Up to n more workers may be started as folders wait to be listed.
+  explicit FolderQueue(unsigned n) : room_(n) {}
+
+  // Adds folder pairs to list; returns how many more workers to start for
+  // them (a worker is started only for a folder that no idle worker takes).
+  unsigned Push(std::vector<FolderPair>& more) {
+    if (more.empty()) return 0;
+    unsigned start = 0;
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (FolderPair& f : more) todo_.push_back(std::move(f));
+      if (todo_.size() > idle_)
+        start = static_cast<unsigned>(std::min<std::size_t>(room_, todo_.size() - idle_));
+      room_ -= start;
     }
     more.clear();
     cv_.notify_all();
+    return start;
   }
   // Takes the next folder pair into f; false when none is left and no worker
   // is listing one (so none can be added).
   bool Take(FolderPair& f) {
     std::unique_lock<std::mutex> lock(mu_);
+    ++idle_;
     cv_.wait(lock, [&] { return !todo_.empty() || busy_ == 0; });
+    --idle_;
     if (todo_.empty()) return false;
     f = std::move(todo_.back());
     todo_.pop_back();
@@ -269,15 +280,17 @@ class FolderQueue {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<FolderPair> todo_;  // taken from the back: depth first, few held at once
-  unsigned busy_ = 0;
+  unsigned busy_ = 0;             // workers listing a folder
+  unsigned idle_ = 0;             // workers waiting for one
+  unsigned room_;                 // workers that may still be started
 };
 
 // The walk of two trees: the roots, the options, what is found.
 class PairWalk {
  public:
   PairWalk(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
-           bool compare)
-      : newRoot_(newRoot), oldRoot_(oldRoot), opts_(opts), compare_(compare) {
+           unsigned threads, bool compare)
+      : newRoot_(newRoot), oldRoot_(oldRoot), opts_(opts), compare_(compare), queue_(threads - 1) {
     // A root that cannot be opened holds nothing: every name of the other
     // tree is then on one side only.
     root_[0] = open(newRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -290,37 +303,50 @@ class PairWalk {
   PairWalk(const PairWalk&) = delete;
   PairWalk& operator=(const PairWalk&) = delete;
 
-  // Walks both trees with up to threads workers, then hands each pair to
-  // each, sorted by path, on the calling thread.
-  void Run(unsigned threads, const std::function<void(PendingPair&)>& each) {
+  // Walks both trees with the calling thread and up to threads - 1 workers
+  // more, then hands each pair to each, sorted by path, on the calling thread.
+  void Run(const std::function<void(PendingPair&)>& each) {
     FolderNode top;
     std::vector<FolderPair> first(1);
     first[0].node = &top;
-    queue_.Push(first);
-    auto work = [&](bool own) {
-      // Opening and closing descriptors takes a lock on the table the
-      // threads of a process share; with a table of its own a worker opens
-      // and closes its files without waiting for the others (it keeps
-      // sharing when the system refuses). The roots are open before, so
-      // every table holds them. Not when pairs leave output files behind
-      // for the calling thread: their descriptors must be the process's own.
-      if (!own && !opts_.detail) (void)unshare(CLONE_FILES);
-      PairScratch buf;
-      FolderPair f;
-      while (queue_.Take(f)) {
-        List(f, buf);
-        queue_.Done();
-      }
-    };
-    std::vector<std::jthread> pool;
-    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(work, false);
-    work(true);
+    queue_.Push(first);  // the calling thread lists the roots itself
+    Work(true);
     // Every folder is listed once the calling thread's share ends; the
     // pairs are handed on while the other workers wind down.
     Visit(top, each);
+    std::vector<std::jthread> pool;
+    {
+      std::lock_guard<std::mutex> lock(poolMu_);
+      pool.swap(pool_);
+    }
   }
 
  private:
+  // Lists folder pairs until none is left. Opening and closing descriptors
+  // takes a lock on the table the threads of a process share; with a table
+  // of its own a worker opens and closes its files without waiting for the
+  // others (it keeps sharing when the system refuses). The roots are open
+  // before, so every table holds them. Not for the calling thread (own), nor
+  // when pairs leave output files behind for the calling thread: their
+  // descriptors must be the process's own.
+  void Work(bool own) {
+    if (!own && !opts_.detail) (void)unshare(CLONE_FILES);
+    PairScratch buf;
+    FolderPair f;
+    while (queue_.Take(f)) {
+      List(f, buf);
+      queue_.Done();
+    }
+  }
+
+  // Starts n more workers. Workers are started as folders wait, so that a
+  // small tree is not walked with more threads than it has folders.
+  void StartWorkers(unsigned n) {
+    if (n == 0) return;
+    std::lock_guard<std::mutex> lock(poolMu_);
+    for (unsigned k = 0; k < n; ++k) pool_.emplace_back([this] { Work(false); });
+  }
+
   // Lists the folder pair f on both sides into its node: its own pair where
   // it has one, the pairs of its names (compared at once when the walk
   // compares), a node for each subfolder, which goes into the queue.
@@ -398,7 +424,7 @@ class PairWalk {
       }
       Add(rel, k, why, false, side[0].Fd(), side[1].Fd(), buf, node.names);
     }
-    queue_.Push(sub);
+    StartWorkers(queue_.Push(sub));
   }
 
   // Files the pair at rel with the kinds and reasons of both sides into out,
@@ -427,6 +453,8 @@ class PairWalk {
   const bool compare_;
   int root_[2] = {-1, -1};
   FolderQueue queue_;
+  std::mutex poolMu_;
+  std::vector<std::jthread> pool_;  // the workers besides the calling thread
 };
 
 }  // namespace
@@ -438,8 +466,8 @@ bool IsFolder(const std::string& name) {
 
 void WalkPairs(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
                unsigned threads, bool compare, const std::function<void(PendingPair&)>& each) {
-  PairWalk walk(newRoot, oldRoot, opts, compare);
-  walk.Run(threads == 0 ? 1 : threads, each);
+  PairWalk walk(newRoot, oldRoot, opts, threads == 0 ? 1 : threads, compare);
+  walk.Run(each);
 }
 
 }  // namespace kvex::folder
