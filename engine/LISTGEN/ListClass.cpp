@@ -37,7 +37,7 @@ int RawText(const WkS* W, const char** text) {
 
 // Puts W's text as read back into W (the compare phase compressed its own
 // copy): the kept copy becomes the line's text, no longer needed apart.
-void ReRead(FileBk& F, WkS* W) {
+void RestoreTextAsRead(FileBk& F, WkS* W) {
   const char* raw = nullptr;
   const int len = RawText(W, &raw);
   if (raw == nullptr) {
@@ -67,7 +67,7 @@ void OldPass(Run& R) {
   WkS* delOpen = nullptr;  // first line of the open delete run
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpOPLnTot;
       if (M.XDpL) {
@@ -108,7 +108,7 @@ void NewPass(Run& R) {
     const char* raw = nullptr;
     const int len = RawText(W, &raw);
     if (M.RevdL) M.NewHashV = CheckValue(M.NewHashV, raw, len);
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpNPLnTot;
       if (M.XDpL) BlankCmtPart(W);
@@ -216,7 +216,8 @@ void ClassifySection(Run& R) {
     MeasureRefmRuns(R);
 }
 
-// Re-reads and classifies the current section and lists it in the chosen type.
+// Classifies the current section (a differing one gets its texts as read
+// back first) and lists it in the chosen type.
 void ListingL(Run& R) {
   MS& M = R.M;
   BuildRuler(R.L.SubHead);
