@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -241,6 +240,11 @@ class FolderQueue {
   // Up to n more workers may be started as folders wait to be listed.
   explicit FolderQueue(unsigned n) : room_(n) {}
 
+  // Adds the first folder pair, which the caller lists itself.
+  void Seed(FolderPair f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    todo_.push_back(std::move(f));
+  }
   // Adds folder pairs to list; returns how many more workers to start for
   // them (a worker is started only for a folder that no idle worker takes).
   unsigned Push(std::vector<FolderPair>& more) {
@@ -307,13 +311,15 @@ class PairWalk {
   // more, then hands each pair to each, sorted by path, on the calling thread.
   void Run(const std::function<void(PendingPair&)>& each) {
     FolderNode top;
-    std::vector<FolderPair> first(1);
-    first[0].node = &top;
-    queue_.Push(first);  // the calling thread lists the roots itself
+    FolderPair roots;
+    roots.node = &top;
+    queue_.Seed(std::move(roots));  // the calling thread lists the roots itself
     Work(true);
     // Every folder is listed once the calling thread's share ends; the
     // pairs are handed on while the other workers wind down.
     Visit(top, each);
+    // No worker starts another now that every folder is listed; the pool
+    // is joined as it goes.
     std::vector<std::jthread> pool;
     {
       std::lock_guard<std::mutex> lock(poolMu_);
