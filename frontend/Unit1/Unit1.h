@@ -24,13 +24,13 @@ class FolderWindow;
 class TForm2;
 class TForm3;
 
+#include "ProgramTitle.h"
+
 namespace Ui {
 class Form1;
 }
 
 namespace kvfe {
-// Caption of every message box and the program's name.
-inline constexpr const char* PROGRAM_TITLE = "WyKvex16 Compare Program";
 // Notebook pages in tab order.
 enum Page { PAGE_MAIN = 0, PAGE_FILESELECT, PAGE_PREFERENCES, PAGE_DPOPTIONS, PAGE_ABOUT, PAGE_OVERVIEW };
 }  // namespace kvfe

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "ProgramTitle.h"
 #include "ReadableColour/ReadableColour.h"
 #include "SbsPanel.h"
 #include "SbsSwitch.h"
@@ -24,9 +25,6 @@
 #include "ui_Vlbshow.h"
 
 namespace {
-
-// Caption of the program's message boxes.
-const char* const kProgramTitle = "WyKvex16 Compare Program";
 
 // Steps of the size buttons, in pixels of the client area.
 constexpr int kBothStep = 40;
@@ -269,12 +267,12 @@ void TForm2::LsButPrintClick() {
   if (ok && !kvexui::FitsPortrait(printer, job)) printer.setPageOrientation(QPageLayout::Landscape);
   if (!RunPrintDialog(printer)) return;
   if (!ok) {
-    QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
+    QMessageBox::critical(this, QString::fromLatin1(kvfe::PROGRAM_TITLE),
                           QStringLiteral("'%1' is not a valid integer value").arg(sizeText));
     return;
   }
   if (kvexui::PrintListing(printer, job) == 0) {
-    QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
+    QMessageBox::critical(this, QString::fromLatin1(kvfe::PROGRAM_TITLE),
                           QStringLiteral("The printer could not be opened."));
   }
   ui->LsButReturn->setFocus();
@@ -301,7 +299,7 @@ void TForm2::LsButSaveAsClick() {
   if (!path.isEmpty()) {
     QString error;
     if (!kvexui::SaveListing(path, resultList_, headerText_, Mx80(), &error)) {
-      QMessageBox::critical(this, QString::fromLatin1(kProgramTitle),
+      QMessageBox::critical(this, QString::fromLatin1(kvfe::PROGRAM_TITLE),
                             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
     }
   }
