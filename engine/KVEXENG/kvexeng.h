@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Arena.h"
+#include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
 
@@ -129,6 +130,11 @@ struct WkS {
   std::uint8_t LnEnd = LNEND_NONE;
   std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
   std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
+  bool CmpHashSet = false;    // CmpHash is set also for a line compared in place (a long line)
+  // The text was let go once the line was prepared (LchP and RawP null; its
+  // lengths, hashes and CmpHash stay): it is read back from FileOfs and
+  // FileLen where it is needed (see TEXTBACK/TextBack.h).
+  bool TextOut = false;
 
   WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 };
@@ -175,6 +181,8 @@ struct FileBk {
   std::int64_t LnOfs = 0;
   std::int16_t LnBytes = 0;
   std::uint8_t LnEnd = LNEND_NONE;
+  // The section's long texts that may be let go, and their reading back.
+  TextKeep Keep;
 
   // Convenience accessors for the comment-state flags.
   bool& StrOn() { return Cmt.StrOn; }

@@ -1,0 +1,119 @@
+#include "TextKeep.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kvex {
+
+namespace {
+constexpr char TAB = 9;
+constexpr char BLANK = 32;
+}  // namespace
+
+int ExpandLineBytes(const char* bytes, int n, int tabWidth, int maxChars, char* out) {
+  int len = 0;
+  if (tabWidth <= 0) {
+    len = std::min(n, maxChars);
+    if (len > 0) std::memcpy(out, bytes, static_cast<std::size_t>(len));
+    return len;
+  }
+  for (int k = 0; k < n && len < maxChars; ++k) {
+    const char c = bytes[k];
+    if (c != TAB) {
+      out[len++] = c;
+      continue;
+    }
+    // The tab's own place and the blanks after it, as the reader widens it:
+    // up to p + (w - (p + 1) % w) for a tab at place p.
+    const int end = std::min(len + (tabWidth - (len + 1) % tabWidth), maxChars);
+    std::fill(out + len, out + end, BLANK);
+    len = end;
+  }
+  return len;
+}
+
+const char* LineBack::Bytes(int fd, std::int64_t ofs, std::size_t n, std::size_t& got) {
+  if (!buf_) buf_.reset(new char[WINDOW]);
+  const auto inWindow = [&] {
+    return ofs >= start_ && ofs + static_cast<std::int64_t>(n) <= start_ + static_cast<std::int64_t>(have_);
+  };
+  if (!inWindow()) {
+    // The window starts at the line: the lines asked for next follow it.
+    start_ = ofs;
+    have_ = 0;
+    while (have_ < WINDOW) {
+      const ssize_t r = ::pread(fd, buf_.get() + have_, WINDOW - have_,
+                                static_cast<off_t>(ofs + static_cast<std::int64_t>(have_)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) errno = 0;  // the end of the file
+        break;
+      }
+      have_ += static_cast<std::size_t>(r);
+    }
+  }
+  const std::int64_t avail = start_ + static_cast<std::int64_t>(have_) - ofs;
+  got = avail <= 0 ? 0 : std::min(n, static_cast<std::size_t>(avail));
+  return buf_.get() + (ofs - start_);
+}
+
+bool LineBack::Text(int fd, std::int64_t ofs, int nbytes, int tabWidth, int chars, char* out) {
+  if (chars <= 0) return true;
+  // A line's bytes never exceed its characters: each byte gives at least one.
+  const std::size_t want = static_cast<std::size_t>(std::clamp(nbytes, 0, chars));
+  std::size_t got = 0;
+  const char* p = want > 0 ? Bytes(fd, ofs, want, got) : nullptr;
+  const int len = got > 0 ? ExpandLineBytes(p, static_cast<int>(got), tabWidth, chars, out) : 0;
+  // The reader gives a line without bytes (an empty line) one blank.
+  std::fill(out + len, out + chars, BLANK);
+  return got == want;
+}
+
+namespace {
+// The slot of a fingerprint: its bits mixed once more, as the low bits of a
+// text hash are also its bucket bits elsewhere.
+std::size_t SlotOf(std::uint64_t fp, std::size_t mask) {
+  return static_cast<std::size_t>((fp ^ (fp >> 31)) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+}  // namespace
+
+void FpSet::Insert(std::uint64_t fp) {
+  // At most half the slots in use, so that every probe ends at a free one.
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = SlotOf(fp, mask);
+  for (; used_[at]; at = (at + 1) & mask)
+    if (slots_[at] == fp) return;
+  slots_[at] = fp;
+  used_[at] = 1;
+  ++count_;
+}
+
+bool FpSet::Contains(std::uint64_t fp) const {
+  if (count_ == 0) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = SlotOf(fp, mask); used_[at]; at = (at + 1) & mask)
+    if (slots_[at] == fp) return true;
+  return false;
+}
+
+void FpSet::Clear() {
+  if (count_ != 0) std::fill(used_.begin(), used_.end(), 0);
+  count_ = 0;
+}
+
+void FpSet::Grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  std::vector<std::uint8_t> oldUsed = std::move(used_);
+  const std::size_t size = old.empty() ? MINSLOTS : 2 * old.size();
+  slots_.assign(size, 0);
+  used_.assign(size, 0);
+  count_ = 0;
+  for (std::size_t k = 0; k < old.size(); ++k)
+    if (oldUsed[k]) Insert(old[k]);
+}
+
+}  // namespace kvex
