@@ -8,6 +8,7 @@
 
 namespace kvex {
 
+static_assert(READCUT == MAXLINE, "the read back cuts lines where the reader does");
 static_assert(TextKeep::SLOTBYTES >= static_cast<std::size_t>(MAXLINE) + 3,
               "a held text has room for a longest line and its zero padding");
 

@@ -14,23 +14,26 @@ constexpr char BLANK = 32;
 }  // namespace
 
 int ExpandLineBytes(const char* bytes, int n, int tabWidth, int maxChars, char* out) {
+  const int lim = std::min(maxChars, READCUT);
   int len = 0;
   if (tabWidth <= 0) {
-    len = std::min(n, maxChars);
+    len = std::min(n, lim);
     if (len > 0) std::memcpy(out, bytes, static_cast<std::size_t>(len));
     return len;
   }
-  for (int k = 0; k < n && len < maxChars; ++k) {
+  for (int k = 0; k < n && len < lim; ++k) {
     const char c = bytes[k];
-    if (c != TAB) {
+    // A tab in the last place before the cut stays a tab: the reader cuts
+    // the line before it widens the tab.
+    if (c != TAB || len + 1 >= READCUT) {
       out[len++] = c;
       continue;
     }
     // The tab's own place and the blanks after it, as the reader widens it:
-    // up to p + (w - (p + 1) % w) for a tab at place p.
-    const int end = std::min(len + (tabWidth - (len + 1) % tabWidth), maxChars);
-    std::fill(out + len, out + end, BLANK);
-    len = end;
+    // up to p + (w - (p + 1) % w) for a tab at place p, cut at READCUT.
+    const int end = std::min(len + (tabWidth - (len + 1) % tabWidth), READCUT);
+    std::fill(out + len, out + std::min(end, lim), BLANK);
+    len = std::min(end, lim);
   }
   return len;
 }

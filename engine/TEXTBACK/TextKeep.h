@@ -17,10 +17,15 @@ namespace kvex {
 
 struct WkS;
 
-// The text as read of a line made of n bytes (its line end left out), as the
-// reader makes it: each tab, when tabWidth > 0, widened with blanks to the
-// reader's next tab stop; every other byte kept; at most maxChars characters.
-// Writes them to out (room for maxChars) and returns their count.
+// The reader's longest line in characters (MAXLINE of the engine).
+inline constexpr int READCUT = 1024;
+
+// The first maxChars characters (or fewer: all there are) of the text as read
+// of a line made of n bytes (its line end left out), as the reader makes it:
+// each tab, when tabWidth > 0, widened with blanks to the reader's next tab
+// stop, except a tab in the last place before the cut, which the cut keeps as
+// it is; every other byte kept; at most READCUT characters. Writes them to
+// out (room for maxChars) and returns their count.
 int ExpandLineBytes(const char* bytes, int n, int tabWidth, int maxChars, char* out);
 
 class LineBack {
@@ -69,7 +74,7 @@ struct TextKeep {
   // and its twin in the other file are read close together, so that the
   // twin's fingerprint is known by the time the text has to be kept or let go.
   static constexpr int RINGSLOTS = 32;
-  static constexpr std::size_t SLOTBYTES = 1024 + 4;  // a longest line with its zero padding
+  static constexpr std::size_t SLOTBYTES = READCUT + 4;  // a longest line with its zero padding
 
   LineBack Back;            // let-go texts read back from the file
   FpSet Seen;               // fingerprints of the section's long lines read so far
