@@ -96,9 +96,9 @@ void SettleFile(Run& R, FileBk& F) {
 
 }  // namespace
 
-void MakeHoldRoom(Run& R, FileBk& F) { Decide(R, F, F.Keep.Next); }
+void DecideOldest(Run& R, FileBk& F) { Decide(R, F, F.Keep.Next); }
 
-const char* HoldText(Run& R, FileBk& F, WkS* W) {
+const char* HoldLongText(Run& R, FileBk& F, WkS* W) {
   if (R.M.DpOpts || W->LchP == nullptr || W->CLnLen < TEXTOUTWORDS) return nullptr;
   TextKeep& K = F.Keep;
   W->CmpHash = Fingerprint(W);
@@ -114,7 +114,7 @@ const char* HoldText(Run& R, FileBk& F, WkS* W) {
   return slot;
 }
 
-void NoteKeptText(FileBk& F, WkS* W) {
+void NoteLongKeptText(FileBk& F, WkS* W) {
   if (W->LchP == nullptr || W->CLnLen < TEXTOUTWORDS) return;
   W->CmpHash = Fingerprint(W);
   F.Keep.Seen.Insert(W->CmpHash);

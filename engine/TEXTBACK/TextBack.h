@@ -25,19 +25,33 @@ namespace kvex {
 // can equal a let-go line is one of the long lines that keep a fingerprint.
 inline constexpr int TEXTOUTWORDS = 129;
 
+// Decides on the oldest held text of F (see MakeHoldRoom).
+void DecideOldest(Run& R, FileBk& F);
+// HoldText for a line of TEXTOUTWORDS words or more.
+const char* HoldLongText(Run& R, FileBk& F, WkS* W);
+// NoteKeptText for a line of TEXTOUTWORDS words or more.
+void NoteLongKeptText(FileBk& F, WkS* W);
+
 // Before F reads its next line of a section whose lines are prepared as
-// they are read: makes room among the held texts, deciding on the oldest.
-void MakeHoldRoom(Run& R, FileBk& F);
+// they are read: makes room among the held texts, deciding on the oldest
+// when all are taken. Inline: the reader calls it for every line.
+inline void MakeHoldRoom(Run& R, FileBk& F) {
+  if (F.Keep.Held[static_cast<std::size_t>(F.Keep.Next)] != nullptr) DecideOldest(R, F);
+}
 
 // After W, just read by F into a text buffer that is about to be given
 // back, has been prepared: a long line's fingerprint is noted and its text
 // copied among the held texts, which is returned (valid until its line is
 // decided on); null when W is no such line and keeps its buffer.
-const char* HoldText(Run& R, FileBk& F, WkS* W);
+inline const char* HoldText(Run& R, FileBk& F, WkS* W) {
+  return W->CLnLen >= TEXTOUTWORDS ? HoldLongText(R, F, W) : nullptr;
+}
 
 // Notes the fingerprint of W, a prepared line of F that keeps its text, when
 // it is long enough to equal a line whose text may be let go.
-void NoteKeptText(FileBk& F, WkS* W);
+inline void NoteKeptText(FileBk& F, WkS* W) {
+  if (W->CLnLen >= TEXTOUTWORDS) NoteLongKeptText(F, W);
+}
 
 // After a section's reads: decides on every held text, and reads back from
 // the file, into the section's texts, the text of every let-go line whose

@@ -43,8 +43,9 @@ const char* LineBack::Bytes(int fd, std::int64_t ofs, std::size_t n, std::size_t
   const auto inWindow = [&] {
     return ofs >= start_ && ofs + static_cast<std::int64_t>(n) <= start_ + static_cast<std::int64_t>(have_);
   };
-  if (!inWindow()) {
+  if (fd != fd_ || !inWindow()) {
     // The window starts at the line: the lines asked for next follow it.
+    fd_ = fd;
     start_ = ofs;
     have_ = 0;
     while (have_ < WINDOW) {

@@ -47,6 +47,7 @@ class LineBack {
   const char* Bytes(int fd, std::int64_t ofs, std::size_t n, std::size_t& got);
 
   std::unique_ptr<char[]> buf_;  // WINDOW bytes once the first text is asked for
+  int fd_ = -1;                  // the file the window holds bytes of
   std::int64_t start_ = 0;       // file offset of buf_[0]
   std::size_t have_ = 0;         // bytes of buf_ that hold the file
 };
