@@ -76,48 +76,54 @@ bool LineBack::Text(int fd, std::int64_t ofs, int nbytes, int tabWidth, int char
   return got == want;
 }
 
+std::uint32_t FpSet::Key(std::uint64_t fp) {
+  const auto k = static_cast<std::uint32_t>(fp >> 32);
+  return k != 0 ? k : 1;
+}
+
 namespace {
-// The slot of a fingerprint: its bits mixed once more, as the low bits of a
-// text hash are also its bucket bits elsewhere.
-std::size_t SlotOf(std::uint64_t fp, std::size_t mask) {
-  return static_cast<std::size_t>((fp ^ (fp >> 31)) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+// The first slot to probe for a key.
+std::size_t SlotOf(std::uint32_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 }  // namespace
 
 void FpSet::Insert(std::uint64_t fp) {
   // At most half the slots in use, so that every probe ends at a free one.
   if (2 * (count_ + 1) > slots_.size()) Grow();
+  const std::uint32_t key = Key(fp);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = SlotOf(fp, mask);
-  for (; used_[at]; at = (at + 1) & mask)
-    if (slots_[at] == fp) return;
-  slots_[at] = fp;
-  used_[at] = 1;
+  std::size_t at = SlotOf(key, mask);
+  for (; slots_[at] != 0; at = (at + 1) & mask)
+    if (slots_[at] == key) return;
+  slots_[at] = key;
   ++count_;
 }
 
 bool FpSet::Contains(std::uint64_t fp) const {
   if (count_ == 0) return false;
+  const std::uint32_t key = Key(fp);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = SlotOf(fp, mask); used_[at]; at = (at + 1) & mask)
-    if (slots_[at] == fp) return true;
+  for (std::size_t at = SlotOf(key, mask); slots_[at] != 0; at = (at + 1) & mask)
+    if (slots_[at] == key) return true;
   return false;
 }
 
 void FpSet::Clear() {
-  if (count_ != 0) std::fill(used_.begin(), used_.end(), 0);
+  if (count_ != 0) std::fill(slots_.begin(), slots_.end(), 0u);
   count_ = 0;
 }
 
 void FpSet::Grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  std::vector<std::uint8_t> oldUsed = std::move(used_);
-  const std::size_t size = old.empty() ? MINSLOTS : 2 * old.size();
-  slots_.assign(size, 0);
-  used_.assign(size, 0);
-  count_ = 0;
-  for (std::size_t k = 0; k < old.size(); ++k)
-    if (oldUsed[k]) Insert(old[k]);
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? MINSLOTS : 2 * old.size(), 0u);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint32_t key : old) {
+    if (key == 0) continue;
+    std::size_t at = SlotOf(key, mask);
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = key;
+  }
 }
 
 }  // namespace kvex

@@ -42,7 +42,7 @@ class LineBack {
   void Forget() { have_ = 0; }
 
  private:
-  static constexpr std::size_t WINDOW = 64 * 1024;  // bytes read ahead at a time
+  static constexpr std::size_t WINDOW = 32 * 1024;  // bytes read ahead at a time
   // Up to n bytes at file offset ofs; got is how many the file gave.
   const char* Bytes(int fd, std::int64_t ofs, std::size_t n, std::size_t& got);
 
@@ -52,8 +52,9 @@ class LineBack {
   std::size_t have_ = 0;         // bytes of buf_ that hold the file
 };
 
-// A set of 64-bit fingerprints, sized for the long lines of one section of
-// one file (it grows when more come).
+// A set of fingerprints, sized for the long lines of one section of one file
+// (it grows when more come). It keeps 32 bits of each: a fingerprint found
+// that was never inserted only keeps a text that could have been let go.
 class FpSet {
  public:
   void Insert(std::uint64_t fp);
@@ -63,9 +64,9 @@ class FpSet {
 
  private:
   static constexpr std::size_t MINSLOTS = 1024;  // first table size (a power of two)
+  static std::uint32_t Key(std::uint64_t fp);    // never 0, which marks a free slot
   void Grow();
-  std::vector<std::uint64_t> slots_;
-  std::vector<std::uint8_t> used_;  // 1 where slots_ holds a fingerprint
+  std::vector<std::uint32_t> slots_;
   std::size_t count_ = 0;
 };
 
