@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -125,7 +126,6 @@ struct MchState {
   int IndxSv = 0;
   bool ExitSw = false;
   int Lidx = 0, Ridx = 0;
-  int ContSw = 0;
 
   // The work of the search that runs (window search, then moved lines).
   WorkCount Work;
@@ -184,9 +184,9 @@ bool SameCompressed(const WkS* a, const WkS* b);
 // different lines that share a hash are never marked as matched.
 bool PairEq(const MchState& G, int l, int r);
 
-// Fills the bucket table with the current old lines that pass `use` and
-// links each new line that passes `use` to its first equal old line; the
-// chains are shared by all new lines of one text.
+// Fills the bucket table with the current old lines and links each new line
+// to its first equal old line; the chains are shared by all new lines of one
+// text. With skipMatched, matched lines on either side are left out.
 void BuildChains(MchState& G, bool skipMatched);
 
 // FindMch with the given bounds, saying what each search spent.
@@ -194,14 +194,19 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
 
 void SaveSpan(MchState& G);
 void FileSpan(MchState& G, int BackUp);
-void SetNxtP(MchState& G, int* LLidx, int* RRidx);
+// A pair of line indexes (new, old) where the continuation probe found three
+// equal pairs in a row.
+struct ProbePoint {
+  int L = 0, R = 0;
+};
+std::optional<ProbePoint> SetNxtP(const MchState& G, int LLidx, int RRidx);
 void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi);
 
 void SetSpan(MchState& G);
 void CkCross(MchState& G);
 void MvDown(MchState& G);
-void TrimTop(MchState& G);
-void TrimBtm(MchState& G);
+void TrimTop(MchState& G, int FenceL, int FenceR);
+void TrimBtm(MchState& G, int BarL, int BarR);
 void SetMatch(MchState& G);
 void CkHMark(MchState& G);
 

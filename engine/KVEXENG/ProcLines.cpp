@@ -71,7 +71,7 @@ PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
       W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
       W->RawLen = W->UCLnLen;
     }
-    if (M.DpOpts) ProcDpLines(R, &F, W);
+    if (M.DpOpts) ProcDpLines(R, &F, W, DpPhase::Compare);
     if (W->WkSCmt) {
       C.DpFound = true;  // keeps UCLnLen and its (possibly blanked) text, no hash
       continue;

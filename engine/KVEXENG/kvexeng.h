@@ -401,17 +401,21 @@ inline std::uint64_t TextHash64(const char* text, int words) {
   h ^= h >> 29;
   return h;
 }
-void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+// The phase a don't-process filter runs in: the compare phase blanks what it
+// marks; the listing phase only marks, leaving the text as read, unless
+// "xdpl" keeps comment parts out of the listing.
+enum class DpPhase : std::uint8_t { Compare, Listing };
+void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase);
 // Blanks W's text from W->CmtOfs to the end of the line when W carries a
 // comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
 // record is left as it is. The listing uses it in place of a second filter call.
 void BlankCmtPart(WkS* W);
 // The marking step and the language filters that ProcDpLines dispatches to.
-void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen);
-void DpVbComments(Run& R, WkS* LnWkS);
-void DpVbFormACmt(Run& R, WkS* LnWkS);
-void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
+void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen, DpPhase Phase);
+void DpVbComments(Run& R, WkS* LnWkS, DpPhase Phase);
+void DpVbFormACmt(Run& R, WkS* LnWkS, DpPhase Phase);
+void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase);
+void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase);
 
 // Sets the don't-process option named by its keyword (dcpp, dpyt, ...),
 // clearing the others; false for a word that names none.

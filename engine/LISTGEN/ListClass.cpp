@@ -38,7 +38,7 @@ int RawText(const WkS* W, const char** text) {
 
 // Puts W's text as read back into W (the compare phase compressed its own
 // copy): the kept copy becomes the line's text, no longer needed apart.
-void ReRead(FileBk& F, WkS* W) {
+void RestoreTextAsRead(FileBk& F, WkS* W) {
   if (W->TextOut) {  // its text stays in the file: it is read back where it is shown
     W->UCLnLen = W->RawLen;
     return;
@@ -72,7 +72,7 @@ void OldPass(Run& R) {
   WkS* delOpen = nullptr;  // first line of the open delete run
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpOPLnTot;
       if (M.XDpL) {
@@ -117,7 +117,7 @@ void NewPass(Run& R) {
       if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
       M.NewHashV = CheckValue(M.NewHashV, raw, len);
     }
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpNPLnTot;
       if (M.XDpL) BlankCmtPart(W);
@@ -225,7 +225,8 @@ void ClassifySection(Run& R) {
     MeasureRefmRuns(R);
 }
 
-// Re-reads and classifies the current section and lists it in the chosen type.
+// Classifies the current section (a differing one gets its texts as read
+// back first) and lists it in the chosen type.
 void ListingL(Run& R) {
   MS& M = R.M;
   BuildRuler(R.L.SubHead);

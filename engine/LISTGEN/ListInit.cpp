@@ -44,7 +44,7 @@ void InitWkMat(Run& R) {
       // In the listing phase the filter marks the line as the compare phase
       // would and leaves its text as read, unless "xdpl" keeps comment parts
       // out of the listing.
-      if (M.DpOpts) ProcDpLines(R, &N, LW);
+      if (M.DpOpts) ProcDpLines(R, &N, LW, DpPhase::Listing);
       SetLnText(O, RW, LW->LchP, len);
     }
     RW->WkSCmt = LW->WkSCmt;

@@ -44,7 +44,7 @@ void InitWkMat(Run& R);
 // matched pairs get the reformat test, the section is added to the totals,
 // and the reformat runs are measured (reclassified for the update listing).
 void ClassifySection(Run& R);
-// Re-reads and classifies the section, then runs the walk of the listing type.
+// Classifies the section, then runs the walk of the listing type.
 void ListingL(Run& R);
 // Writes what the context filter still holds at the end of the run.
 void FlushChngCtx(Run& R);
