@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Filters.h"
 #include "FuzzTarget.h"
 #include "kvexeng.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "DpScan.h"
 
 namespace kvex {
@@ -61,8 +62,7 @@ constexpr ByExtension INTERPRETERS[] = {
 };
 
 std::string Lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  AsciiLowerInPlace(s.data(), s.size());
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "DpLang.h"
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -40,17 +42,14 @@ constexpr std::array<OptTbl, 37> Options{{
     {"dxml", 4, DXML},  {"dcfm", 4, DCFM},   {"dtex", 4, DTEX},   {"dauto", 5, DAUTO},
 }};
 
-constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
 constexpr int FLAGLITADV = 5;  // a flag literal and the blank after it
 constexpr int SUBCLITLEN = 8;  // subc="x"
 constexpr int XTABLITLEN = 7;  // the blank before, xtab= and the digit
 constexpr int XTABLITADV = 8;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool SameNoCase(const std::string& s, std::size_t at, const char* word, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    if (Lower(s[at + i]) != word[i]) return false;
+    if (AsciiLower(s[at + i]) != word[i]) return false;
   return true;
 }
 

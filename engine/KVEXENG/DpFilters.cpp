@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AsciiCase.h"
 #include "DpLang.h"
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -29,7 +31,7 @@ char At(const WkS* W, int i) {
   return W->LchP[i];
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr auto Lower = AsciiLower;
 
 // True when the n characters of W's line from position p are the lower-case
 // word kw in any mix of case (A to Z folded only). The caller checks the length.

@@ -9,6 +9,8 @@
 #define KVEX_CMPRESS_SHUFFLE 1
 #endif
 
+#include "AsciiCase.h"
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -33,8 +35,7 @@ struct PrepCount {
 // Folds the letters A to Z of n characters to lower case; every other byte,
 // those from 128 to 255 included, is compared exactly and left alone.
 void FoldCase(char* p, int n) {
-  for (int k = 0; k < n; ++k)
-    if (p[k] >= 'A' && p[k] <= 'Z') p[k] = static_cast<char>(p[k] - 'A' + 'a');
+  if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
 // Prepares the first WkSNum - 1 records of F's list (the end record is left

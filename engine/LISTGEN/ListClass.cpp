@@ -4,6 +4,8 @@
 // change runs are measured, then the walk of the listing type runs.
 #include <cstring>
 
+#include "AsciiCase.h"
+#include "Filters.h"
 #include "ListInt.h"
 #include "TextBack.h"
 
@@ -91,7 +93,7 @@ void OldPass(Run& R) {
     } else {
       if (delOpen == nullptr) {
         delOpen = W;
-        W->ItemLen = 0;  // the storage held the matcher's chain link
+        W->ItemLen = 0;
       }
       ++delOpen->ItemLen;
       ++M.DelTot;
@@ -123,7 +125,7 @@ void NewPass(Run& R) {
       if (M.XDpL) BlankCmtPart(W);
     }
     if (W->WkSMat) {
-      WkS* P = R.OFB.WkPP[W->MchIdx];
+      WkS* P = LineAt(R.OFB.WkPP, W->MchIdx);
       insOpen = nullptr;
       bool refm = false;
       bool blanked = false;
@@ -185,7 +187,7 @@ void MeasureRefmRuns(Run& R) {
     first->ItemLen = 0;
     int j = 0;
     while (k + j <= nHigh && first->MchIdx + j <= oHigh && L[k + j]->WkSRefm &&
-           O[first->MchIdx + j]->WkSRefm) {
+           LineAt(O, first->MchIdx + j)->WkSRefm) {
       ++first->ItemLen;
       ++j;
     }
@@ -208,10 +210,7 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len) {
 bool SameChars(const char* a, const char* b, int n, bool igCase) {
   if (!igCase) return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
   for (int k = 0; k < n; ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
-    if (x != y) return false;
+    if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
   }
   return true;
 }

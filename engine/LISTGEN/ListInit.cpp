@@ -3,6 +3,7 @@
 // that is not a whole-line don't-process line is matched with its twin.
 #include <cstring>
 
+#include "Filters.h"
 #include "ListInt.h"
 
 namespace kvex {

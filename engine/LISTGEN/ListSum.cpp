@@ -26,11 +26,12 @@ constexpr int ZLONGLNVAL = 42;   // the longest line's length ends in the column
 constexpr int ZOPTTIT = 0;       // " OPTIONS = "
 constexpr int ZOPTVAL = 11;
 constexpr int SUMTYPELEN = 5;
-constexpr int OPTLITLEN = 120;
 
 // Decimal text of a number: a minus sign when negative, no fill.
 int ConvLNum(long v, char* convLNum) {
-  return std::snprintf(convLNum, 33, "%ld", v);
+  if (v >= 0) return PutDigits(convLNum, static_cast<unsigned long>(v), 1);
+  convLNum[0] = '-';
+  return 1 + PutDigits(convLNum + 1, 0UL - static_cast<unsigned long>(v), 1);
 }
 
 // A number right-aligned so that its last digit stands in column end - 1;

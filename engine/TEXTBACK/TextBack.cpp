@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "RunInt.h"
+#include "Driver.h"
+#include "Filters.h"
 
 namespace kvex {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "PrepRecs.h"
 #include "kvexeng.h"
 

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Driver.h"
 #include "PrepRecs.h"
 #include "listing_support.h"
+#include "Filters.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
 

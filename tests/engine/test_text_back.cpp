@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "Driver.h"
+#include "Filters.h"
+#include "FindMch.h"
+#include "ListGen.h"
+#include "Reader.h"
 #include "TextKeep.h"
 #include "kvexeng.h"
 #include "listing_support.h"
