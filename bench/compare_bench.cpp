@@ -477,9 +477,8 @@ int RunWorst(const std::string& eng, const std::string& dir, int reps) {
 }
 
 // The wide pairs: 40,000 lines of 80 to 1023 characters in every listing
-// type against diff and cmp; prints the table and the memory target, which
-// holds for a file against an edited copy (a file against an unrelated one
-// is shown besides).
+// type against diff and cmp; prints the table and the memory target, for a
+// file against an edited copy and for two unrelated files.
 int RunWide(const std::string& eng, const std::string& dir, int reps) {
   constexpr long WIDELINES = 40000;         // five sections of each file
   constexpr long TARGETKIB = 16 * 1024;     // peak memory target of kvexeng
@@ -513,10 +512,10 @@ int RunWide(const std::string& eng, const std::string& dir, int reps) {
   unlink(nf.c_str());
   unlink(of.c_str());
   std::printf("\nTargets:\n");
-  std::printf("  kvexeng peak memory at most 16 MiB, edited copies: %.1f MiB  %s\n",
+  std::printf("  kvexeng peak memory at most 16 MiB, edited copies:   %.1f MiB  %s\n",
               peakCopies / 1024.0, peakCopies <= TARGETKIB ? "met" : "NOT met");
-  std::printf("  (unrelated files of the same widths:             %.1f MiB)\n",
-              peakOther / 1024.0);
+  std::printf("  kvexeng peak memory at most 16 MiB, unrelated files: %.1f MiB  %s\n",
+              peakOther / 1024.0, peakOther <= TARGETKIB ? "met" : "NOT met");
   return 0;
 }
 

@@ -196,10 +196,10 @@ class TextTable {
   }
 
   // A mixing hash of the compressed text (the 16-bit sum of words crowds
-  // similar lines together, so it is not used here); a line kept as read got
-  // it when it was prepared.
+  // similar lines together, so it is not used here); a long line got it
+  // when it was prepared.
   static std::uint64_t HashText(const WkS* w) {
-    if (w->CmpForm != CMPFORM_PACKED) return w->CmpHash;
+    if (w->CmpHashSet || w->CmpForm != CMPFORM_PACKED) return w->CmpHash;
     return TextHash64(w->LchP, w->CLnLen);
   }
 

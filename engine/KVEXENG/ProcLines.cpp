@@ -109,7 +109,10 @@ void PrepLine(Run& R, FileBk& F, WkS* W) {
     const bool same = W->CLnLen == (W->RawLen + 1) / 2 &&
                       std::memcmp(tmp, W->RawP, 2 * static_cast<std::size_t>(W->CLnLen)) == 0;
     W->CmpForm = same ? CMPFORM_PACKED : R.M.IgCase ? CMPFORM_RAWFOLD : CMPFORM_RAW;
-    if (!same) W->CmpHash = TextHash64(tmp, W->CLnLen);
+    // The matcher's table key, taken once here while the compressed text is
+    // at hand; it is also the fingerprint that decides whether the text is kept.
+    W->CmpHash = TextHash64(tmp, W->CLnLen);
+    W->CmpHashSet = true;
     return;
   }
   char* compressed = F.Arena.WorkText(2 * ((len + 3) / 2) + CMPRESSSPARE);

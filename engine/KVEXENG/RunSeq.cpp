@@ -16,6 +16,7 @@
 #include "FindMch.h"
 #include "ListGen.h"
 #include "Reader.h"
+#include "TextBack.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -158,33 +159,28 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
 // read past the section's last line. A kept line is read straight into its
 // buffer in the section's text arena: an even size with two zero bytes to
 // spare. Both files' texts share that arena, so that the memory a section's
-// texts need does not depend on which file read a shared text first.
+// texts need does not depend on which file read a shared text first. A long
+// line prepared as it is read is held apart and may let its text go (see
+// TextBack.h).
 const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
     return F.RdBufP.data();
   }
+  if (F.LinesPrepared) MakeHoldRoom(R, F);
   char* text = R.Texts.Reserve(MAXLINE + 3);
   MReadInto(R.M, &F, text);
-  const std::size_t len = F.EndF ? 0 : static_cast<std::size_t>(F.MRdLnLen);
+  WkS* w = AppendWkS(F, Last);
+  if (F.EndF) {
+    R.Texts.Commit(0);
+    return text;
+  }
+  const auto len = static_cast<std::size_t>(F.MRdLnLen);
   const std::size_t size = 2 * ((len + 3) / 2);  // len + 2 or len + 3
   // The zero bytes up to the even size, written whole: the reservation has
   // room for them past any line.
   text[len] = text[len + 1] = text[len + 2] = '\0';
-  // A long line read before in this section lends its buffer; the filters
-  // write into their texts, so with a filter every line keeps its own.
-  const char* shared = nullptr;
-  const bool shareable = !F.EndF && !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
-  if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
-  R.Texts.Commit(F.EndF || shared != nullptr ? 0 : size);
-  if (shared != nullptr) {
-    text = const_cast<char*>(shared);  // the buffer is the section's, only read from here on
-  } else if (shareable) {
-    R.Shared.Add(text, F.MRdLnLen);
-  }
-  WkS* w = AppendWkS(F, Last);
-  if (F.EndF) return text;
   w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
@@ -192,8 +188,39 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->FileLen = F.LnBytes;
   w->LnEnd = F.LnEnd;
   // A line known to be compared is prepared while it is still in the cache.
-  if (F.LinesPrepared) PrepLine(R, F, w);
+  if (F.LinesPrepared) {
+    PrepLine(R, F, w);
+    if (const char* held = HoldText(R, F, w)) {
+      R.Texts.Commit(0);
+      return held;
+    }
+  }
+  // A long line read before in this section lends its buffer; the filters
+  // write into their texts, so with a filter every line keeps its own.
+  const char* shared = nullptr;
+  const bool shareable = !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
+  if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
+  R.Texts.Commit(shared != nullptr ? 0 : size);
+  if (shared != nullptr) {
+    // The buffer is the section's, only read from here on.
+    if (w->RawP == text) w->RawP = const_cast<char*>(shared);
+    if (w->LchP == text) w->LchP = const_cast<char*>(shared);
+    return shared;
+  }
+  if (shareable) R.Shared.Add(text, F.MRdLnLen);
   return text;
+}
+
+// Prepares the lines F has read so far in the section, from the first line
+// on, as ProcLines would once the section is read, so that the lines that
+// follow can be prepared as they are read.
+void PrepareReadLines(Run& R, FileBk& F) {
+  for (WkS* W = F.TopWkS; W != nullptr; W = W->FwdLnk) {
+    if (W->LchP == nullptr) continue;
+    PrepLine(R, F, W);
+    NoteKeptText(F, W);
+  }
+  F.LinesPrepared = true;
 }
 
 // True when a section that turns out to hold no difference needs none of its
@@ -440,12 +467,22 @@ void ReadPass(Run& R) {
           M.MisMtch = true;
       }
     }
+    // One file ended before the other within the section: their counts of
+    // records will differ, so the section differs.
+    if (!M.MisMtch && n < MAXRDLNS && N.EndF != O.EndF) M.MisMtch = true;
+    // From the first difference on, the lines are prepared as they are read
+    // (and long texts may be let go); the lines before it are prepared now.
+    if (M.MisMtch && !N.LinesPrepared && !M.DpOpts) {
+      PrepareReadLines(R, N);
+      PrepareReadLines(R, O);
+    }
   }
   // A file already at its end when positioned still gets its end record.
   if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);
   if (R.OWkSP == nullptr) AppendWkS(O, R.OWkSP);
   MarkEndRecords(R);
   if (N.WkSNum != O.WkSNum) M.MisMtch = true;
+  SettleTexts(R);
   if (N.EndF && O.EndF) M.SeqCompF = true;
 }
 
@@ -458,6 +495,7 @@ void FreeIoAreas(Run& R) {
     F->Arena.Release();
     F->TopWkS = nullptr;
     F->LinesPrepared = false;
+    F->Keep.NewSection();
   }
   R.NWkSP = R.OWkSP = nullptr;
 }

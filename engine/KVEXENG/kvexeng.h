@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Arena.h"
+#include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
 
@@ -133,11 +134,19 @@ struct WkS {
   std::int16_t FileLen = 0;
   std::uint8_t LnEnd = LNEND_NONE;
   std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
+  bool CmpHashSet = false;    // CmpHash is set also for a line compared in place (a long line)
+  // The text was let go once the line was prepared (LchP and RawP null; its
+  // lengths, hashes and CmpHash stay): it is read back from FileOfs and
+  // FileLen where it is needed (see TEXTBACK/TextBack.h).
+  bool TextOut = false;
   std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
 };
 // Records live in the section arena, which frees their memory without
 // running destructors; indexes into a section (MchIdx, WkSNum) are 16-bit.
 static_assert(std::is_trivially_destructible_v<WkS>, "line records are freed with their arena");
+// A section holds up to 16002 of them: the marks of a let-go text fill what
+// was padding.
+static_assert(sizeof(WkS) <= 128, "a line record stays within 128 bytes");
 static_assert(MAXRDLNS <= 32767, "record indexes of a section are 16-bit");
 
 // ---- FileBk: one input file --------------------------------------------------
@@ -178,6 +187,8 @@ struct FileBk {
   std::int64_t LnOfs = 0;
   std::int16_t LnBytes = 0;
   std::uint8_t LnEnd = LNEND_NONE;
+  // The section's long texts that may be let go, and their reading back.
+  TextKeep Keep;
 
   // Convenience accessors for the comment-state flags.
   bool& StrOn() { return Cmt.StrOn; }

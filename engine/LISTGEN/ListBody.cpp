@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ListInt.h"
+#include "TextBack.h"
 
 namespace kvex {
 
@@ -22,6 +23,20 @@ void PutLineText(char* line, const WkS* W) {
   if (W->LchP == nullptr || W->UCLnLen <= 0) return;
   int n = W->UCLnLen < ZCARDLEN ? W->UCLnLen : ZCARDLEN;
   PutCols(line, ZCARDOUT, W->LchP, n);
+}
+
+// PutLineText for a line of F that may be unmatched: a text that was let go
+// is read back from the file, as far as the columns show it.
+void PutLineTextOf(Run& R, FileBk& F, char* line, const WkS* W) {
+  if (!W->TextOut) {
+    PutLineText(line, W);
+    return;
+  }
+  BlankCols(line, ZCARDOUT, ZCARDLEN);
+  const int n = W->UCLnLen < ZCARDLEN ? W->UCLnLen : ZCARDLEN;
+  if (n <= 0) return;
+  char back[ZCARDLEN];
+  PutCols(line, ZCARDOUT, TextAsRead(R, F, W, n, back), n);
 }
 
 void PutRunLen(char* line, long len) {
@@ -121,7 +136,7 @@ void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
   WkS* L = R.NFB.WkPP[static_cast<std::size_t>(Lidx)];
   const bool moved = L->WkSMoved;
   PutStr(lo, ZFLAG, moved ? "IM- " : "I - ");
-  PutLineText(lo, L);
+  PutLineTextOf(R, R.NFB, lo, L);
   PutFmt(lo, ZLREF, NUMFMT, L->RecNum);
   if (moved) {
     const WkS* P = LineAt(R.OFB.WkPP, L->MchIdx);
@@ -147,7 +162,7 @@ void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
   WkS* D = R.OFB.WkPP[static_cast<std::size_t>(Ridx)];
   const bool moved = D->WkSMoved;
   PutStr(lo, ZFLAG, moved ? "DM- " : "D - ");
-  PutLineText(lo, D);
+  PutLineTextOf(R, R.OFB, lo, D);
   BlankCols(lo, ZLREF, ZREFLEN);
   if (moved) {
     const WkS* P = LineAt(R.NFB.WkPP, D->MchIdx);

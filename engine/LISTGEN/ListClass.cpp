@@ -7,6 +7,7 @@
 #include "AsciiCase.h"
 #include "Filters.h"
 #include "ListInt.h"
+#include "TextBack.h"
 
 namespace kvex {
 
@@ -40,6 +41,10 @@ int RawText(const WkS* W, const char** text) {
 // Puts W's text as read back into W (the compare phase compressed its own
 // copy): the kept copy becomes the line's text, no longer needed apart.
 void RestoreTextAsRead(FileBk& F, WkS* W) {
+  if (W->TextOut) {  // its text stays in the file: it is read back where it is shown
+    W->UCLnLen = W->RawLen;
+    return;
+  }
   const char* raw = nullptr;
   const int len = RawText(W, &raw);
   if (raw == nullptr) {
@@ -108,8 +113,12 @@ void NewPass(Run& R) {
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
     const char* raw = nullptr;
-    const int len = RawText(W, &raw);
-    if (M.RevdL) M.NewHashV = CheckValue(M.NewHashV, raw, len);
+    const int len = W->TextOut ? W->RawLen : RawText(W, &raw);
+    if (M.RevdL) {
+      char back[MAXLINE];
+      if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
+      M.NewHashV = CheckValue(M.NewHashV, raw, len);
+    }
     RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpNPLnTot;

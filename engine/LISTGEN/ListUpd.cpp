@@ -19,6 +19,7 @@
 
 #include "ListInt.h"
 #include "Reader.h"
+#include "TextBack.h"
 
 namespace kvex {
 
@@ -52,8 +53,9 @@ void PutOldLines(Run& R, int Ridx, int Count) {
     if (i < 0 || i > O.High || i >= static_cast<int>(O.WkPP.size())) break;
     const WkS* w = O.WkPP[i];
     const char* text = w->LPartCP != nullptr ? w->LPartCP : w->LchP;
+    if (w->TextOut) text = TextAsRead(R, O, w, std::min<int>(w->UCLnLen, MAXLINE), Line);
     const int len = text != nullptr && w->UCLnLen > 0 ? std::min<int>(w->UCLnLen, MAXLINE) : 0;
-    if (len > 0) std::memcpy(Line, text, static_cast<std::size_t>(len));
+    if (len > 0 && text != Line) std::memcpy(Line, text, static_cast<std::size_t>(len));
     Line[len] = CRCHAR;
     Line[len + 1] = LFCHAR;
     WriteL(R, Line, len + 2);

@@ -359,11 +359,13 @@ TEST(EngineE2EMemory, SectionRecordsThatCannotBeAllocatedEndTheRunWithError01) {
 #endif
   const fs::path d = lsttest::MakeTempDir(lsttest::TempPattern("kvex_e2e_XXXXXX"));
   ASSERT_FALSE(d.empty());
-  // Two sections' worth of long lines need far more than the 16 MiB allowed.
+  // Two sections' worth of long lines need far more than the 16 MiB allowed:
+  // each old line is its new line with a blank more, so that the matcher
+  // compares every pair and both texts of each pair are kept.
   std::string a, b;
   for (int i = 0; i < 8000; ++i) {
     a += std::to_string(i) + std::string(1000, 'x') + "\n";
-    b += std::to_string(i) + std::string(1000, 'y') + "\n";
+    b += std::to_string(i) + " " + std::string(1000, 'x') + "\n";
   }
   WriteAll(d / "a.txt", a);
   WriteAll(d / "b.txt", b);
