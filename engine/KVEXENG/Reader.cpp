@@ -611,8 +611,7 @@ namespace {
 // Positions one file so that its next read delivers line FStNum + 1: at the
 // line's mark when it has one, else from the last mark before it (or the
 // start of the file) by reading the lines in between. Marks before the target
-// are dropped: sections only move forward, and the listing re-reads the
-// section from its first line.
+// are dropped: sections only move forward.
 void Position(const MS& M, FileBk* F) {
   if (F->Buf1.size() < static_cast<std::size_t>(MAXBUF)) F->Buf1.assign(MAXBUF, 0);
   if (F->RdBufP.size() < static_cast<std::size_t>(MAXLINE + 1)) F->RdBufP.assign(MAXLINE + 1, 0);

@@ -2,6 +2,7 @@
 // sections that need no classification, the listing of the section, and
 // after the last section the end of the change listing and the summary.
 #include "ListInt.h"
+#include "TextBack.h"
 
 namespace kvex {
 
@@ -41,6 +42,10 @@ void ListGen(Run& R) {
   // The change listing's context filter may still hold the trailing context
   // of the last change, or owe the cutoff line, when the run ends.
   if (M.ChngL && M.SeqCompF) FlushChngCtx(R);
+
+  // A text the listing read back may come from a newer version of its file:
+  // said before the summary, so that its warning line shows it.
+  if (M.SeqCompF) CheckReadBackFiles(R);
 
   if (!M.NoSS && M.SeqCompF) {
     if (M.RevdL)

@@ -78,6 +78,7 @@ void Decide(Run& R, FileBk& F, int k) {
 void BringBack(Run& R, FileBk& F, WkS* W) {
   char text[TextKeep::SLOTBYTES];
   errno = 0;
+  F.Keep.ReadBack = true;
   if (!F.Keep.Back.Text(F.FHdl.Fd(), W->FileOfs, W->FileLen, TabWidth(R.M), W->RawLen, text))
     ReadBackFailed(R, F, errno);
   const auto len = static_cast<std::size_t>(W->RawLen);
@@ -131,9 +132,20 @@ void SettleTexts(Run& R) {
 const char* TextAsRead(Run& R, FileBk& F, const WkS* W, int chars, char* buf) {
   if (!W->TextOut) return W->LchP;
   errno = 0;
+  F.Keep.ReadBack = true;
   if (!F.Keep.Back.Text(F.FHdl.Fd(), W->FileOfs, W->FileLen, TabWidth(R.M), chars, buf))
     ReadBackFailed(R, F, errno);
   return buf;
+}
+
+void CheckReadBackFiles(Run& R) {
+  for (FileBk* F : {&R.NFB, &R.OFB}) {
+    if (!F->Keep.ReadBack || F->Keep.Failed || F->FHdl.ChangedWhileRead()) continue;
+    if (F->FHdl.CheckUnchanged()) continue;
+    F->Keep.Failed = true;
+    if (R.M.RetCode == CMPOK) R.M.RetCode = F == &R.NFB ? ERR_NEW_F_OPEN : ERR_OLD_F_OPEN;
+    ReportFault(R, F->FName + ": the file changed while it was read");
+  }
 }
 
 }  // namespace kvex

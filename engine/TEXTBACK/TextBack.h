@@ -64,4 +64,11 @@ void SettleTexts(Run& R);
 // blanks in its place, and the change or the read error is reported.
 const char* TextAsRead(Run& R, FileBk& F, const WkS* W, int chars, char* buf);
 
+// After texts were read back: a file of the run whose size or modification
+// time changed since it was opened may have given a text of its new version
+// (a rewrite that kept the length reads back without fault), so it is
+// reported as a file that changed while it was read, once, with its
+// read-error code. Called before the summary and at the end of the run.
+void CheckReadBackFiles(Run& R);
+
 }  // namespace kvex

@@ -85,6 +85,7 @@ struct TextKeep {
   int Next = 0;             // the slot the next long text takes
   std::int32_t Out = 0;     // lines of the section whose text was let go
   bool Failed = false;      // a read back did not get its bytes (said once)
+  bool ReadBack = false;    // some text of the run was read back from the file
 
   // Forgets the section's fingerprints and held lines (its records are gone).
   void NewSection() {

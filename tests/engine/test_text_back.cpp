@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -238,12 +239,13 @@ TEST(UpdateDeckOfLetGoTexts, RebuildsTheOldFile) {
   EXPECT_TRUE(d.Read("applied.txt") == d.Read("old.txt"));
 }
 
-// ---- A file that becomes shorter before its lines are read back -------------------
+// ---- A file that changes before its lines are read back ----------------------------
 
 struct ShrinkCase {
   const char* name;
   bool shrinkNew;
   const char* words;
+  bool sameLength = false;  // rewritten in place, keeping its length: reads back without fault
 };
 
 void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
@@ -253,11 +255,14 @@ const ShrinkCase kShrinkCases[] = {
     {"NewInChangeListing", true, "chng"},
     {"NewInUpdateDeck", true, "revdel"},
     {"OldInUpdateDeck", false, "revdel"},
+    {"NewRewrittenInChangeListing", true, "chng", true},
+    {"OldRewrittenInChangeListing", false, "chng", true},
+    {"OldRewrittenInUpdateDeck", false, "revdel", true},
 };
 
-class ShrunkBeforeReadBack : public ::testing::TestWithParam<ShrinkCase> {};
+class ChangedBeforeReadBack : public ::testing::TestWithParam<ShrinkCase> {};
 
-TEST_P(ShrunkBeforeReadBack, IsReportedAsAChange) {
+TEST_P(ChangedBeforeReadBack, IsReportedAsAChange) {
   const ShrinkCase& c = GetParam();
   updtest::ScratchDir d;
   d.Write("n.txt", Join(LongLines(500, 300, 1000, 21), "\n"));
@@ -273,7 +278,18 @@ TEST_P(ShrunkBeforeReadBack, IsReportedAsAChange) {
   ASSERT_TRUE(R.M.MisMtch && R.M.SeqCompF);
   kvex::ProcLines(R);
   kvex::FindMch(&R.M, &R.NFB, &R.OFB);
-  fs::resize_file(d.File(c.shrinkNew ? "n.txt" : "o.txt"), 1000);
+  const std::string changed = d.File(c.shrinkNew ? "n.txt" : "o.txt");
+  if (c.sameLength) {
+    const auto stamp = fs::last_write_time(changed);
+    std::string text = d.Read(c.shrinkNew ? "n.txt" : "o.txt");
+    for (char& ch : text)
+      if (ch >= 'a' && ch <= 'y') ++ch;
+    d.Write(c.shrinkNew ? "n.txt" : "o.txt", text);
+    // A rewrite within the file system's clock tick keeps the time stamp.
+    fs::last_write_time(changed, stamp + std::chrono::seconds(1));
+  } else {
+    fs::resize_file(changed, 1000);
+  }
   kvex::ListGen(R);
   kvex::FreeIoAreas(R);
   kvex::EndProc(R);
@@ -290,7 +306,7 @@ TEST_P(ShrunkBeforeReadBack, IsReportedAsAChange) {
   EXPECT_EQ(listing.find("INFORM01"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShrunkBeforeReadBack, ::testing::ValuesIn(kShrinkCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedBeforeReadBack, ::testing::ValuesIn(kShrinkCases),
                          kvextest::ByCaseName());
 
 }  // namespace
