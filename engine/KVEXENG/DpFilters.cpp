@@ -53,6 +53,7 @@ void Mark(Run& R, WkS* W, int p) { CkCmtPart(R.M, W, W->LchP, p, W->UCLnLen); }
 bool IsBlankLine(const MS& M, const WkS* W) {
   const int n = W->UCLnLen;
   if (n == 1 && W->LchP[0] == '\0') return true;
+  if (n > 0 && W->LchP[0] != BLKCHAR) return false;  // most lines: no compare needed
   if (n <= static_cast<int>(M.BlkLn.size()))
     return n <= 0 || std::memcmp(W->LchP, M.BlkLn.data(), static_cast<std::size_t>(n)) == 0;
   return std::all_of(W->LchP, W->LchP + n, [](char c) { return c == BLKCHAR; });
