@@ -5,7 +5,12 @@
 // line: every look-ahead is bounded by n.
 #include "DpScan.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KVEX_DPSCAN_VECTOR 1
+#endif
 
 namespace kvex::dplang {
 
@@ -29,6 +34,8 @@ namespace {
 constexpr int MAXDELIM = 16;
 // A character literal is at most this long ('\U0001F600' and the quotes).
 constexpr int MAXCHARLIT = 12;
+// Characters one vector compare looks at.
+[[maybe_unused]] constexpr int VECTORLEN = 16;
 
 // Open kinds beyond DpOpen used by the markup scanner.
 constexpr std::uint8_t OPEN_TAG = 3;    // inside a tag, between its attributes
@@ -42,31 +49,59 @@ bool IdentChar(char c) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-// The characters a scanner has to look at; every other character is code
-// that changes nothing, and a run of them is passed in one tight loop.
-class Marks {
- public:
-  constexpr explicit Marks(const char* chars) {
-    for (const char* c = chars; *c != '\0'; ++c) on_[static_cast<unsigned char>(*c)] = true;
-  }
-  // The first position from i on that holds one of the characters, or n.
-  int Next(const char* t, int i, int n) const {
-    while (i < n && !on_[static_cast<unsigned char>(t[i])]) ++i;
-    return i;
-  }
+#ifdef KVEX_DPSCAN_VECTOR
+// The bits of the characters of x that are one of cs.
+template <typename... C>
+inline unsigned HitsOf(__m128i x, C... cs) {
+  __m128i hit = _mm_setzero_si128();
+  ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(cs)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
 
- private:
-  bool on_[256] = {};
+// The first position from i on that holds one of the characters cs, or n
+// (also for i >= n). A line of at least sixteen characters is looked at
+// sixteen characters at a time, its last stretch through the window of its
+// last sixteen characters with those before i left out; nothing at or past
+// n is read.
+template <typename... C>
+inline int NextOf(const char* t, int i, int n, C... cs) {
+  if (i >= n) return n;
+#ifdef KVEX_DPSCAN_VECTOR
+  if (n >= VECTORLEN) {
+    for (; i + VECTORLEN <= n; i += VECTORLEN) {
+      const unsigned m =
+          HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), cs...);
+      if (m != 0) return i + std::countr_zero(m);
+    }
+    if (i >= n) return n;
+    const int base = n - VECTORLEN;
+    const unsigned m =
+        HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base)), cs...) >> (i - base);
+    return m != 0 ? i + std::countr_zero(m) : n;
+  }
+#endif
+  for (; i < n; ++i)
+    if (((t[i] == cs) || ...)) return i;
+  return n;
+}
+
+// The characters a scanner has to look at; every other character is code
+// that changes nothing, and a run of them is passed in one step.
+template <char... C>
+struct Marks {
+  // The first position from i on that holds one of the characters, or n.
+  static int Next(const char* t, int i, int n) { return NextOf(t, i, n, C...); }
 };
 
-constexpr Marks PYTHONMARKS("#'\"");
-constexpr Marks SHELLMARKS("\\'\"#");
-constexpr Marks SQLMARKS("-/'\"");
-constexpr Marks LUAMARKS("-['\"");
-constexpr Marks XMLTEXTMARKS("<");
-constexpr Marks XMLTAGMARKS("\"'>");
-constexpr Marks CMARKS("/R\"`'");
-constexpr Marks TEXMARKS("\\%");
+using PYTHONMARKS = Marks<'#', '\'', '"'>;
+using SHELLMARKS = Marks<'\\', '\'', '"', '#'>;
+using SQLMARKS = Marks<'-', '/', '\'', '"'>;
+using LUAMARKS = Marks<'-', '[', '\'', '"'>;
+using XMLTEXTMARKS = Marks<'<'>;
+using XMLTAGMARKS = Marks<'"', '\'', '>'>;
+using CMARKS = Marks<'/', 'R', '"', '`', '\''>;
+using TEXMARKS = Marks<'\\', '%'>;
 
 // One line and the position reached on it.
 struct Line {
@@ -77,10 +112,16 @@ struct Line {
     const int k = static_cast<int>(std::strlen(s));
     return i >= 0 && i + k <= n && std::memcmp(t + i, s, static_cast<std::size_t>(k)) == 0;
   }
+  // Where s next stands from from on, or -1: the candidates are the places
+  // of its first character, found a buffer at a time.
   int Find(int from, const char* s) const {
     const int k = static_cast<int>(std::strlen(s));
-    for (int i = from; i + k <= n; ++i)
-      if (std::memcmp(t + i, s, static_cast<std::size_t>(k)) == 0) return i;
+    for (int i = from < 0 ? 0 : from; i + k <= n; ++i) {
+      const void* p = std::memchr(t + i, s[0], static_cast<std::size_t>(n - k + 1 - i));
+      if (p == nullptr) return -1;
+      i = static_cast<int>(static_cast<const char*>(p) - t);
+      if (std::memcmp(t + i + 1, s + 1, static_cast<std::size_t>(k - 1)) == 0) return i;
+    }
     return -1;
   }
 };
@@ -98,7 +139,7 @@ void Clear(CmtState& st) {
 // or -1 when the line ends first.
 int SkipQuoted(const Line& L, int i, char close, bool escapes, bool triple = false) {
   while (i < L.n) {
-    while (i < L.n && L.t[i] != close && L.t[i] != '\\') ++i;
+    i = NextOf(L.t, i, L.n, close, '\\');
     if (i >= L.n) break;
     const char c = L.t[i];
     if (escapes && c == '\\') {
@@ -186,7 +227,7 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = PYTHONMARKS.Next(L.t, i, L.n);
+    i = PYTHONMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '#') {
@@ -225,7 +266,7 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = SHELLMARKS.Next(L.t, i, L.n);
+    i = SHELLMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '\\') {
@@ -262,7 +303,7 @@ void Sql(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = SQLMARKS.Next(L.t, i, L.n);
+    i = SQLMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
@@ -297,8 +338,7 @@ int LongOpen(const Line& L, int i) {
 // Where the long bracket of the level closes, from i: the position after it,
 // or -1 when the line ends first.
 int LongClose(const Line& L, int i, int level) {
-  for (; i < L.n; ++i) {
-    if (L.t[i] != ']') continue;
+  for (; (i = NextOf(L.t, i, L.n, ']')) < L.n; ++i) {
     int k = i + 1;
     while (L.At(k) == '=') ++k;
     if (L.At(k) == ']' && k - i - 1 == level) return k + 1;
@@ -329,7 +369,7 @@ void Lua(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = LUAMARKS.Next(L.t, i, L.n);
+    i = LUAMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
@@ -394,7 +434,7 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
     inTag = true;
   }
   while (i < L.n) {
-    i = (inTag ? XMLTAGMARKS : XMLTEXTMARKS).Next(L.t, i, L.n);
+    i = inTag ? XMLTAGMARKS::Next(L.t, i, L.n) : XMLTEXTMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (inTag) {
@@ -487,7 +527,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = CMARKS.Next(L.t, i, L.n);
+    i = CMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '/' && L.At(i + 1) == '/') {
@@ -531,7 +571,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
 
 // ---- TeX family: % to the line's end; \% is code -----------------------------
 void Tex(const Line& L, CmtState&, CmtRanges& out) {
-  for (int i = 0; (i = TEXMARKS.Next(L.t, i, L.n)) < L.n; ++i) {
+  for (int i = 0; (i = TEXMARKS::Next(L.t, i, L.n)) < L.n; ++i) {
     if (L.t[i] == '\\') {
       ++i;  // the escaped character, % included
       continue;
