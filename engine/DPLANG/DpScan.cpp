@@ -108,19 +108,22 @@ struct Line {
   const char* t;
   int n;
   char At(int i) const { return i >= 0 && i < n ? t[i] : '\0'; }
-  bool Has(int i, const char* s) const {
-    const int k = static_cast<int>(std::strlen(s));
-    return i >= 0 && i + k <= n && std::memcmp(t + i, s, static_cast<std::size_t>(k)) == 0;
+  // True when the literal s stands at i.
+  template <std::size_t K>
+  bool Has(int i, const char (&s)[K]) const {
+    constexpr int k = static_cast<int>(K) - 1;
+    return i >= 0 && i + k <= n && std::memcmp(t + i, s, k) == 0;
   }
-  // Where s next stands from from on, or -1: the candidates are the places
-  // of its first character, found a buffer at a time.
-  int Find(int from, const char* s) const {
-    const int k = static_cast<int>(std::strlen(s));
+  // Where the literal s next stands from from on, or -1: the candidates are
+  // the places of its first character, found a buffer at a time.
+  template <std::size_t K>
+  int Find(int from, const char (&s)[K]) const {
+    constexpr int k = static_cast<int>(K) - 1;
     for (int i = from < 0 ? 0 : from; i + k <= n; ++i) {
       const void* p = std::memchr(t + i, s[0], static_cast<std::size_t>(n - k + 1 - i));
       if (p == nullptr) return -1;
       i = static_cast<int>(static_cast<const char*>(p) - t);
-      if (std::memcmp(t + i + 1, s + 1, static_cast<std::size_t>(k - 1)) == 0) return i;
+      if (std::memcmp(t + i + 1, s + 1, k - 1) == 0) return i;
     }
     return -1;
   }
@@ -185,8 +188,9 @@ int QuotedFrom(const Line& L, int i, char c, bool escapes, bool overLines, CmtSt
 // A block comment the line before left open, from the line's start: marked
 // as far as its close; the position after the close, or -1 when the comment
 // takes the whole line and stays open.
-int ContinueBlock(const Line& L, const char* close, CmtState& st, CmtRanges& out) {
-  const int k = static_cast<int>(std::strlen(close));
+template <std::size_t K>
+int ContinueBlock(const Line& L, const char (&close)[K], CmtState& st, CmtRanges& out) {
+  constexpr int k = static_cast<int>(K) - 1;
   const int e = L.Find(0, close);
   if (e < 0) {
     out.Add(0, L.n);
@@ -200,9 +204,10 @@ int ContinueBlock(const Line& L, const char* close, CmtState& st, CmtRanges& out
 // A block comment whose opener of openLen characters stands at i: marked as
 // far as its close; the position after the close, or -1 when it is still
 // open at the line's end (and stays open in st).
-int OpenBlock(const Line& L, int i, int openLen, const char* close, CmtState& st,
+template <std::size_t K>
+int OpenBlock(const Line& L, int i, int openLen, const char (&close)[K], CmtState& st,
               CmtRanges& out) {
-  const int k = static_cast<int>(std::strlen(close));
+  constexpr int k = static_cast<int>(K) - 1;
   const int e = L.Find(i + openLen, close);
   if (e < 0) {
     out.Add(i, L.n);

@@ -344,7 +344,8 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
 // W carries one; the listing's stand-in for filtering the line again.
 void BlankCmtPart(WkS* W) {
   if (W == nullptr || W->LchP == nullptr || !W->WkSPCmt || W->CmtOfs < 0) return;
-  for (int i = W->CmtOfs; i < W->UCLnLen; ++i) W->LchP[i] = BLKCHAR;
+  if (W->CmtOfs < W->UCLnLen)
+    std::memset(W->LchP + W->CmtOfs, BLKCHAR, static_cast<std::size_t>(W->UCLnLen - W->CmtOfs));
 }
 
 }  // namespace kvex

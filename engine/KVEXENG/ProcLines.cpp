@@ -41,12 +41,15 @@ void FoldCase(char* p, int n) {
 // on a copy of the text on the stack, so the text as read stays untouched as
 // RawP for the listing; a line that stays in the comparison is then folded,
 // compressed into a buffer of its own and hashed. A whole-line don't-process
-// line keeps its text as read and gets no hash.
+// line keeps its text as read and gets no hash. The line is counted in F's
+// DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
 void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   if (W->LchP == nullptr) {  // a record without text compares as an empty line
     ProcDpLines(R, &F, W);
     W->CLnLen = 0;
     W->HashVal = 0;
+    ++F.DpCounted;
+    F.DpLastCounted = W;
     return;
   }
   const int len = W->UCLnLen > 0 ? W->UCLnLen : 0;
@@ -59,8 +62,11 @@ void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   ProcDpLines(R, &F, W);
   if (W->WkSCmt) {
     W->LchP = raw;  // the matcher never looks at it; the listing reads RawP
+    F.DpFound = true;
     return;
   }
+  ++F.DpCounted;
+  F.DpLastCounted = W;
   if (R.M.IgCase) FoldCase(filtered, len);
   char* compressed =
       F.Arena.WorkText(2 * ((static_cast<std::size_t>(len) + 3) / 2) + CMPRESSSPARE);
@@ -71,38 +77,41 @@ void PrepDpLine(Run& R, FileBk& F, WkS* W) {
 }
 
 // Prepares the first WkSNum - 1 records of F's list (the end record is left
-// alone) that the read did not prepare: each is filtered once from the file's
+// alone) unless the read prepared them: each is filtered once from the file's
 // current comment state, then, unless it became a don't-process line, folded,
 // compressed and hashed. last is the list's last record.
 PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
   MS& M = R.M;
   PrepCount C;
-  if (F.LinesPrepared && !M.DpOpts) {
+  if (M.DpOpts) {
+    if (!F.LinesPrepared) {
+      // The form section is looked for anew in every file of every section.
+      M.VbBeginCnt = 0;
+      M.VbFormEndFnd = false;
+      F.DpCounted = 0;
+      F.DpLastCounted = nullptr;
+      F.DpFound = false;
+      WkS* W = F.TopWkS;
+      for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) PrepDpLine(R, F, W);
+    }
+    C.Counted = F.DpCounted;
+    C.LastCounted = F.DpLastCounted;
+    C.DpFound = F.DpFound;
+    return C;
+  }
+  if (F.LinesPrepared) {
     // Prepared while read: every line but the end record stays in.
     C.Counted = F.WkSNum > 0 ? F.WkSNum - 1 : 0;
     C.LastCounted = C.Counted > 0 && last != nullptr ? last->BckLnk : nullptr;
     return C;
   }
-  if (M.DpOpts && !F.LinesPrepared) {
-    // The form section is looked for anew in every file of every section.
-    M.VbBeginCnt = 0;
-    M.VbFormEndFnd = false;
-  }
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
-    if (!F.LinesPrepared) {
-      if (M.DpOpts) {
-        PrepDpLine(R, F, W);
-      } else if (W->LchP != nullptr) {
-        PrepLine(R, F, W);
-      } else {  // a record without text compares as an empty line
-        W->CLnLen = 0;
-        W->HashVal = 0;
-      }
-    }
-    if (W->WkSCmt) {
-      C.DpFound = true;
-      continue;
+    if (W->LchP != nullptr) {
+      PrepLine(R, F, W);
+    } else {  // a record without text compares as an empty line
+      W->CLnLen = 0;
+      W->HashVal = 0;
     }
     ++C.Counted;
     C.LastCounted = W;

@@ -456,6 +456,9 @@ void FreeIoAreas(Run& R) {
     F->Arena.Release();
     F->TopWkS = nullptr;
     F->LinesPrepared = false;
+    F->DpCounted = 0;
+    F->DpLastCounted = nullptr;
+    F->DpFound = false;
   }
   R.NWkSP = R.OWkSP = nullptr;
 }
