@@ -49,6 +49,15 @@ bool IdentChar(char c) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
+// True when c is one of the characters of the literal set or its closing
+// NUL, as strchr finds them; unrolled for the few characters a set has.
+template <std::size_t K>
+bool InSet(char c, const char (&set)[K]) {
+  for (std::size_t k = 0; k < K; ++k)
+    if (c == set[k]) return true;
+  return false;
+}
+
 #ifdef KVEX_DPSCAN_VECTOR
 // The bits of the characters of x that are one of cs.
 template <typename... C>
@@ -246,7 +255,7 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
       for (int k = 1; k <= 2 && i - k >= 0; ++k) {
         const char p = L.t[i - k];
         if (p == 'r' || p == 'R') raw = true;
-        if (!std::strchr("rRbBfFuU", p)) {
+        if (!InSet(p, "rRbBfFuU")) {
           if (IdentChar(p)) raw = false;  // part of a longer name: no prefix
           break;
         }
@@ -285,7 +294,7 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
       continue;
     }
     // "$#" and "${#x}" put the # inside a word: they are code.
-    if (c == '#' && (i == 0 || Blank(L.t[i - 1]) || std::strchr(";&|()", L.t[i - 1]))) {
+    if (c == '#' && (i == 0 || Blank(L.t[i - 1]) || InSet(L.t[i - 1], ";&|()"))) {
       out.Add(i, L.n);
       return;
     }
@@ -547,7 +556,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
     if (c == 'R' && RawStart(L, i)) {
       int k = 0;
       while (k < MAXDELIM && i + 2 + k < L.n && L.t[i + 2 + k] != '(' &&
-             !std::strchr(" ()\\\t\"", L.t[i + 2 + k]))
+             !InSet(L.t[i + 2 + k], " ()\\\t\""))
         ++k;
       if (L.At(i + 2 + k) == '(') {
         const int e = RawClose(L, i + 3 + k, L.t + i + 2, k);
