@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "CmdBlockProtocol.h"
 #include "FolderCompare.h"
 #include "FolderRun.h"
 #include "RowFeed.h"
@@ -15,8 +16,10 @@
 namespace kvex {
 
 namespace {
-constexpr const char* BLOCKKEY = "adr=";
-constexpr std::size_t BLOCKKEYLEN = 4;
+constexpr const char* BLOCKKEY = kvproto::ADDRESS_KEY_FOLDED.data();
+constexpr std::size_t BLOCKKEYLEN = kvproto::ADDRESS_KEY_FOLDED.size();
+static_assert(std::char_traits<char>::length(UNEXPECTEDMSG) == kvproto::UNEXPECTED_TEXT_LEN,
+              "the command block's least size holds the unexpected-error text");
 constexpr std::size_t FAULTTEXTLEN = 256;  // room for an exception's own text
 
 bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -257,7 +258,7 @@ std::unique_ptr<CmdBlock> CmdBlock::Attach(const std::string& token, std::string
   char link[64], target[PATH_MAX];
   std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
   ssize_t n = readlink(link, target, sizeof target - 1);
-  bool isMemfd = n > 0 && (target[n] = '\0', std::strncmp(target, "/memfd:", 7) == 0);
+  bool isMemfd = n > 0 && (target[n] = '\0', std::string_view(target).starts_with(kvproto::MEMFD_LINK_PREFIX));
   if (!isMemfd || !S_ISREG(st.st_mode) || fcntl(static_cast<int>(fd), F_GET_SEALS) < 0) {
     err = "descriptor " + token + " is not a shared memory command block";
     return nullptr;
@@ -288,7 +289,7 @@ std::unique_ptr<CmdBlock> CmdBlock::Attach(const std::string& token, std::string
 std::unique_ptr<CmdBlock> CmdBlock::Create(std::size_t size, const std::string& text) {
   if (size < MINSIZE) size = MINSIZE;
   if (size < text.size() + 1) size = text.size() + 1;
-  int fd = memfd_create("kvex-cmdblock", 0);  // no MFD_CLOEXEC: the engine inherits it
+  int fd = memfd_create(kvproto::MEMFD_NAME, 0);  // no MFD_CLOEXEC: the engine inherits it
   if (fd < 0) return nullptr;
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
@@ -309,14 +310,17 @@ std::unique_ptr<CmdBlock> CmdBlock::Create(std::size_t size, const std::string& 
 }
 
 std::string CmdBlock::Text() const {
-  std::size_t n = strnlen(mem_, size_ - 1);
-  return std::string(mem_, n);
+  char* const text = mem_ + kvproto::TEXT_OFFSET;
+  const std::size_t room = size_ - kvproto::TEXT_OFFSET - 1;
+  return std::string(text, strnlen(text, room));
 }
 
 void CmdBlock::SetText(const std::string& text) {
-  std::size_t n = text.size() < size_ - 1 ? text.size() : size_ - 1;
-  std::memcpy(mem_, text.data(), n);
-  mem_[n] = '\0';
+  char* const to = mem_ + kvproto::TEXT_OFFSET;
+  const std::size_t room = size_ - kvproto::TEXT_OFFSET - 1;
+  const std::size_t n = text.size() < room ? text.size() : room;
+  std::memcpy(to, text.data(), n);
+  to[n] = '\0';
 }
 
 }  // namespace kvex

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include "CmdBlockProtocol.h"
 #include "SafeOut.h"
 
 namespace kvex {
@@ -104,7 +105,8 @@ class OutFile {
 };
 
 // The command block shared with the program that started the engine: a
-// memory file (memfd) inherited as a descriptor, mapped shared and writable.
+// memory file (memfd) inherited as a descriptor, mapped shared and writable,
+// laid out as CmdBlockProtocol.h says.
 class CmdBlock {
  public:
   ~CmdBlock();
@@ -127,7 +129,7 @@ class CmdBlock {
   std::size_t Size() const { return size_; }
   int Fd() const { return fd_; }
 
-  static constexpr std::size_t MINSIZE = 94;
+  static constexpr std::size_t MINSIZE = kvproto::MIN_SIZE;
 
  private:
   CmdBlock() = default;

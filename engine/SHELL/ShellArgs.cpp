@@ -5,12 +5,14 @@
 #include <cstring>
 #include <map>
 
+#include "CmdBlockProtocol.h"
+
 namespace kvex::shell {
 
 namespace {
 
-constexpr const char* BLOCKKEY = "adr=";
-constexpr std::size_t BLOCKKEYLEN = 4;
+constexpr const char* BLOCKKEY = kvproto::ADDRESS_KEY_FOLDED.data();
+constexpr std::size_t BLOCKKEYLEN = kvproto::ADDRESS_KEY_FOLDED.size();
 // git passes path, old-file, old-hex, old-mode, new-file, new-hex, new-mode.
 constexpr std::size_t GITARGS = 7;
 constexpr int MAXCONTEXT = 1000000000;

@@ -16,18 +16,18 @@ class KvEndSignals : public QObject {
   // The signals watched.
   static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
-  // Contract: installs a handler for each watched signal that only writes
+  // Installs a handler for each watched signal that only writes
   // the signal's number into a pipe (write is async-signal-safe); the
   // event loop reads the pipe and emits Received. A signal that arrives
   // before the loop runs waits in the pipe. One object at a time: signal
   // dispositions belong to the whole process.
   explicit KvEndSignals(QObject* parent = nullptr);
-  // Contract: puts the previous handlers back and closes the pipe.
+  // Puts the previous handlers back and closes the pipe.
   ~KvEndSignals() override;
   KvEndSignals(const KvEndSignals&) = delete;
   KvEndSignals& operator=(const KvEndSignals&) = delete;
 
-  // Contract: ends the process by Signal with the system's default action,
+  // Ends the process by Signal with the system's default action,
   // so that whoever sent it sees the program end by that signal.
   [[noreturn]] static void EndBy(int Signal);
 

@@ -7,13 +7,13 @@
 
 namespace kvfe {
 
-// Contract: an empty Name stays empty; an absolute Name is returned as given
+// An empty Name stays empty; an absolute Name is returned as given
 // (links are not resolved, nothing is cleaned); a relative Name is joined to
 // Base (the working directory when Base is empty) and cleaned of "." and ".."
 // steps and repeated "/".
 QString AbsoluteName(const QString& Name, const QString& Base = QString());
 
-// Contract: the text of a name box as it is kept: unchanged when the name it
+// The text of a name box as it is kept: unchanged when the name it
 // holds (Text without surrounding blanks) is empty or absolute; else that
 // name made absolute by AbsoluteName.
 QString KeptName(const QString& Text);

@@ -35,7 +35,7 @@ QUrl THelpWindow::ContentsUrl() { return QUrl(QStringLiteral("qrc:/help/index.ht
 
 THelpWindow* THelpWindow::Instance() { return HelpWindowSlot().data(); }
 
-// Contract: a plain browser window over the guide.
+// A plain browser window over the guide.
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
   setWindowTitle(QStringLiteral("WyKorvex Help"));
@@ -51,14 +51,14 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(kHelpWidth, kHelpHeight);
 }
 
-// Contract: the contents page, scrolled to its top.
+// The contents page, scrolled to its top.
 void THelpWindow::GoToContents() {
   browser_->setSource(ContentsUrl());
   browser_->verticalScrollBar()->setValue(0);
   browser_->horizontalScrollBar()->setValue(0);
 }
 
-// Contract: the help window is shown at the contents page, in front; the
+// The help window is shown at the contents page, in front; the
 // first call creates it next to the calling window.
 void ShowHelpContents(QWidget* parent) {
   InitHelpResources();

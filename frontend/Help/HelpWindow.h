@@ -15,7 +15,6 @@ void ShowHelpContents(QWidget* parent);
 class THelpWindow : public QWidget {
   Q_OBJECT
  public:
-  // The contents page of the guide.
   static QUrl ContentsUrl();
   // The open help window, nullptr before the first ShowHelpContents.
   static THelpWindow* Instance();

@@ -13,12 +13,12 @@ namespace kvfe {
 // accessibility guideline for body text).
 inline constexpr double kMinTextContrast = 4.5;
 
-// Contract: the contrast ratio of two colours by their relative luminance,
+// The contrast ratio of two colours by their relative luminance,
 // (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on
 // white.
 double ContrastRatio(const QColor& A, const QColor& B);
 
-// Contract: Designed when its contrast against Background reaches Minimum;
+// Designed when its contrast against Background reaches Minimum;
 // else the colour nearest to Designed along its way to black (Background
 // light) or to white (Background dark) that reaches it.
 QColor ReadableOn(const QColor& Designed, const QColor& Background, double Minimum = kMinTextContrast);
@@ -26,7 +26,7 @@ QColor ReadableOn(const QColor& Designed, const QColor& Background, double Minim
 // The designed colour of plain text (matched lines and their legend row).
 inline const QColor kPlainTextColour{0, 0, 0};
 
-// Contract: the colour text designed in Designed is shown in on Palette:
+// The colour text designed in Designed is shown in on Palette:
 // the palette's Text role colour for plain text (kPlainTextColour), else
 // Designed made readable on the palette's Background role colour.
 QColor ShownTextColour(const QColor& Designed, const QPalette& Palette, QPalette::ColorRole Text,

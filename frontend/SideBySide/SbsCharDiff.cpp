@@ -37,7 +37,7 @@ class BudgetCompare : public dtl::Compare<char32_t> {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
-// Contract: closes the span list's last run at end, marking it blank-only
+// Closes the span list's last run at end, marking it blank-only
 // when every character in it is a blank.
 void AddTo(std::vector<Span>& spans, const Text& text, int begin, int end) {
   if (begin >= end) return;

@@ -34,7 +34,7 @@ inline constexpr long long kMaxCompareSteps = 200000;
 // within them to read as anything but noise.
 inline constexpr double kMaxEditShare = 0.6;
 
-// Contract: the differing runs of the old and the new line, found by a
+// The differing runs of the old and the new line, found by a
 // shortest edit script over code points; identical lines give no spans.
 // Lines that are too long, too different or too costly to compare are
 // marked whole (wholeLine, one span a line).

@@ -14,7 +14,7 @@ struct SbsColors {
   QColor newLine, newMark, newBlank;
   QColor oldStrip, newStrip, bothStrip, frame;
 
-  // Contract: the colours for a palette; dark when its base is darker than
+  // The colours for a palette; dark when its base is darker than
   // its text.
   static SbsColors From(const QPalette& p);
 };

@@ -25,10 +25,10 @@ class SbsPanel : public QWidget {
   explicit SbsPanel(QWidget* parent = nullptr);
   ~SbsPanel() override;
 
-  // Contract: reads the comparison data of path and shows it; on failure
+  // Reads the comparison data of path and shows it; on failure
   // shows no rows and the reason, and returns false.
   bool Load(const QString& path);
-  // Contract: shows rows read elsewhere.
+  // Shows rows read elsewhere.
   void Show(std::unique_ptr<Rows> rows);
 
   SbsView* View() const { return view_; }
@@ -46,7 +46,7 @@ class SbsPanel : public QWidget {
   void FocusFind();
   void FocusGoTo();
   void GoToLine();
-  // Contract: makes the last row current.
+  // Makes the last row current.
   void GoToEnd();
   void JumpToPartner(qint64 row);
 

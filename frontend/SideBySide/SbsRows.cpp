@@ -88,7 +88,7 @@ std::optional<LineEnd> EndOf(const QJsonValue& v) {
   return std::nullopt;
 }
 
-// Contract: a file of the header; a name that is not UTF-8 ("name_raw")
+// A file of the header; a name that is not UTF-8 ("name_raw")
 // comes one code point a byte and is shown decoded, U+FFFD for bad bytes.
 FileInfo FileOf(const QJsonObject& o) {
   QString name = o.value(QLatin1String("name")).toString();
@@ -96,7 +96,7 @@ FileInfo FileOf(const QJsonObject& o) {
   return {name, o.value(QLatin1String("size")).toInteger(), o.value(QLatin1String("mtime")).toString()};
 }
 
-// Contract: the header record's fields; false when it does not name format
+// The header record's fields; false when it does not name format
 // "kvex-pairs" version 1.
 bool ParseHeader(const QJsonObject& o, Header& h, QString& error) {
   if (o.value(QLatin1String("format")).toString() != QLatin1String("kvex-pairs") ||
@@ -141,7 +141,7 @@ constexpr SideKeys kNewKeys{QLatin1StringView("new"), QLatin1StringView("new_tex
 constexpr SideKeys kOldKeys{QLatin1StringView("old"), QLatin1StringView("old_text"), QLatin1StringView("old_raw"),
                             QLatin1StringView("old_eol"), QLatin1StringView("old_cut"), QLatin1StringView("old_")};
 
-// Contract: fills one side of a row record from its keys; the text's bytes
+// Fills one side of a row record from its keys; the text's bytes
 // go into the arena. False with a message when the side's keys contradict
 // its kind.
 bool ParseSide(const QJsonObject& o, const SideKeys& keys, LineKind kind, std::string& arena, SideRec& out,
@@ -204,7 +204,7 @@ bool ParseSide(const QJsonObject& o, const SideKeys& keys, LineKind kind, std::s
   return true;
 }
 
-// Contract: when both sides' texts are the same bytes (most matched pairs),
+// When both sides' texts are the same bytes (most matched pairs),
 // the old side shares the new side's copy and the arena loses the second.
 void ShareEqualText(Record& r, std::string& arena) {
   SideRec& n = r.side[int(Side::New)];
@@ -216,7 +216,7 @@ void ShareEqualText(Record& r, std::string& arena) {
   o.offset = n.offset;
 }
 
-// Contract: parses every line of one chunk; stops at the first bad record.
+// Parses every line of one chunk; stops at the first bad record.
 void ParseChunk(const QByteArray& chunk, ChunkOut& out) {
   out.arena->reserve(std::size_t(chunk.size() / 2));
   qsizetype at = 0;
@@ -305,7 +305,7 @@ class RowBuilder {
  public:
   explicit RowBuilder(Rows& rows) : rows_(rows) {}
 
-  // Contract: adds one record; false with a message when a line number does
+  // Adds one record; false with a message when a line number does
   // not continue its file's numbering.
   bool Push(Record r, QString& error) {
     for (int s = 0; s < 2; ++s) {
@@ -357,7 +357,7 @@ class RowBuilder {
 
   void SetHeader(const Header& h) { rows_.header_ = h; }
   void SetTotals(const Totals& t) { rows_.totals_ = t; }
-  // Contract: keeps a chunk's texts; returns its block number.
+  // Keeps a chunk's texts; returns its block number.
   std::uint32_t AddArena(std::unique_ptr<std::string> arena) {
     arena->shrink_to_fit();
     rows_.arenas_.push_back(std::move(arena));
@@ -380,7 +380,7 @@ class RowBuilder {
   qint64 Count() const { return qint64(rows_.rows_.size()); }
   Rows::Packed& At(qint64 row) { return rows_.rows_[std::size_t(row)]; }
 
-  // Contract: puts cell c on side s of an existing row whose side s is a
+  // Puts cell c on side s of an existing row whose side s is a
   // filler, keeping the row of every kLineStride-th line.
   void Place(qint64 row, int s, const SideRec& c) {
     Rows::Packed& p = At(row);
@@ -475,7 +475,7 @@ std::size_t Rows::MemoryBytes() const {
 
 namespace {
 
-// Contract: the next chunk of whole lines (the last one may lack its line
+// The next chunk of whole lines (the last one may lack its line
 // end); false at the end of the device.
 bool NextChunk(QIODevice& dev, QByteArray& carry, QByteArray& chunk) {
   while (true) {

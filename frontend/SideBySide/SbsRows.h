@@ -86,7 +86,7 @@ bool IsChangeKind(LineKind k);
 class Rows {
  public:
   qint64 Count() const { return static_cast<qint64>(rows_.size()); }
-  // Contract: the cell of row r (0 <= r < Count()) on side s; its bytes stay
+  // The cell of row r (0 <= r < Count()) on side s; its bytes stay
   // valid as long as this object.
   Cell At(qint64 r, Side s) const;
   // True when row r belongs to a change.
@@ -101,12 +101,11 @@ class Rows {
   const std::vector<qint64>& ChangeStarts() const { return changeStarts_; }
   // Last change row of each change, in the same order.
   const std::vector<qint64>& ChangeLasts() const { return changeLasts_; }
-  // Contract: the row holding line n of side s; -1 when the file has no such line.
+  // The row holding line n of side s; -1 when the file has no such line.
   qint64 RowOfLine(Side s, qint64 n) const;
-  // Contract: for a moved line in row r on side s, the row of its partner
+  // For a moved line in row r on side s, the row of its partner
   // (on the other side); -1 when row r holds no moved line there.
   qint64 PartnerRow(qint64 r, Side s) const;
-  // Line count of side s.
   qint64 LineCount(Side s) const { return lineCount_[int(s)]; }
 
   // Bytes held for rows and texts (for the benchmark).
@@ -133,12 +132,12 @@ class Rows {
   Totals totals_;
 };
 
-// Contract: reads a pairs file as a stream (chunks parsed in parallel) into
+// Reads a pairs file as a stream (chunks parsed in parallel) into
 // rows; on a malformed file returns null and puts a message naming the
 // record's line into *error.
 std::unique_ptr<Rows> LoadRows(const QString& path, QString* error);
 
-// Contract: the same from bytes in memory (tests, and data not in a file).
+// The same from bytes in memory (tests, and data not in a file).
 std::unique_ptr<Rows> LoadRowsFromBytes(const QByteArray& data, QString* error);
 
 }  // namespace kvsbs

@@ -19,7 +19,7 @@ namespace kvsbs {
 class SbsPanel;
 struct SbsColors;
 
-// Contract: creates the empty, owner-only file "KvpXXXXXX" for the
+// Creates the empty, owner-only file "KvpXXXXXX" for the
 // comparison data in dir and returns its absolute name; empty when dir
 // refuses it.
 QString CreateDataFile(const QString& dir);
@@ -27,11 +27,11 @@ QString CreateDataFile(const QString& dir);
 class SbsSwitch : public QObject {
   Q_OBJECT
  public:
-  // Contract: adds the switch button and the (hidden) side-by-side view to
+  // Adds the switch button and the (hidden) side-by-side view to
   // the viewer; list is the listing control the view stands in for.
   SbsSwitch(QDialog* viewer, QWidget* list);
 
-  // Contract: a compare has run, and wrote the comparison data (hasData) or
+  // A compare has run, and wrote the comparison data (hasData) or
   // not; the data is read when the view is next shown (after FetchData
   // when there is none yet).
   void NewCompare(bool hasData);
@@ -39,11 +39,11 @@ class SbsSwitch : public QObject {
   std::function<bool()> FetchData;
   // The data file's name (empty while there is none).
   std::function<QString()> DataFile;
-  // Contract: shows the side-by-side view (on) or the listing; the view
+  // Shows the side-by-side view (on) or the listing; the view
   // (or the listing) takes the focus when the choice changes.
   void SetShown(bool on);
   bool Shown() const { return shown_; }
-  // Contract: the view takes the listing's place and size.
+  // The view takes the listing's place and size.
   void FollowGeometry(const QRect& listGeometry);
 
   SbsPanel* Panel() const { return panel_; }

@@ -12,7 +12,7 @@ namespace kvsbs {
 // The tab width when the comparison gave no xtab=.
 inline constexpr int kDefaultTabWidth = 8;
 
-// Contract: the bytes decoded for display; every invalid byte becomes U+FFFD.
+// The bytes decoded for display; every invalid byte becomes U+FFFD.
 QString DisplayText(QByteArrayView bytes);
 
 struct Laid {
@@ -21,7 +21,7 @@ struct Laid {
   bool plain = true;        // every character one column wide: the text can be drawn in one piece
 };
 
-// Contract: the decoded text with each tab widened to the next multiple of
+// The decoded text with each tab widened to the next multiple of
 // tabWidth (kDefaultTabWidth when tabWidth < 1); column maps code points of
 // the decoded text to display columns: two for a wide character, none for a
 // combining one, one for any other (a control character included).

@@ -26,7 +26,6 @@ constexpr int kMarkerChars = 2;
 constexpr int kColumnStep = 4;
 // Marks of at most this many rows are kept; the rows in sight are far fewer.
 constexpr int kMarksKept = 512;
-// Width of the overview strip.
 constexpr int kStripWidth = 14;
 
 bool Compared(const Cell& o, const Cell& n) {

@@ -22,7 +22,7 @@ class SbsView : public QAbstractScrollArea {
  public:
   explicit SbsView(QWidget* parent = nullptr);
 
-  // Contract: shows rows (not owned; nullptr shows nothing), tabs at
+  // Shows rows (not owned; nullptr shows nothing), tabs at
   // tabWidth (the default width when < 1); the first row becomes current.
   void SetRows(const Rows* rows, int tabWidth);
   const Rows* RowsShown() const { return rows_; }
@@ -30,11 +30,11 @@ class SbsView : public QAbstractScrollArea {
   quint64 Generation() const { return generation_; }
 
   qint64 CurrentRow() const { return current_; }
-  // Contract: makes row r (clamped to the rows) current and brings it into
+  // Makes row r (clamped to the rows) current and brings it into
   // sight; with jump, it is placed a third down the view when it was out of
   // sight.
   void SetCurrentRow(qint64 r, bool jump = false);
-  // Contract: scrolls pane s horizontally so that the column is in sight.
+  // Scrolls pane s horizontally so that the column is in sight.
   void ShowColumn(Side s, int column);
   // The horizontal scroll bar of pane s: each pane scrolls through its
   // file's whole lines on its own.
@@ -83,7 +83,7 @@ class SbsView : public QAbstractScrollArea {
  private:
   void UpdateMetrics();
   void UpdateScrollBars();
-  // Contract: makes row t (clamped) the top row and moves the scroll bar
+  // Makes row t (clamped) the top row and moves the scroll bar
   // to match without it scrolling again.
   void SetTop(qint64 t);
   qint64 MaxTop() const;
@@ -120,7 +120,7 @@ class SbsOverview : public QWidget {
  public:
   explicit SbsOverview(SbsView* view, QWidget* parent = nullptr);
   QSize sizeHint() const override;
-  // Contract: the row a click at height y of the strip goes to.
+  // The row a click at height y of the strip goes to.
   qint64 RowAtY(int y) const;
 
  protected:

@@ -10,7 +10,7 @@ namespace kvfe {
 
 enum class StartRequest { Run, Help, Version };
 
-// Contract: Help or Version when "--help" or "--version" stands among the
+// Help or Version when "--help" or "--version" stands among the
 // arguments (Args without the program name) before any "--"; the first of
 // them decides. Run otherwise.
 StartRequest ScanStartOptions(const QStringList& Args);

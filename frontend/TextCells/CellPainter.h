@@ -9,7 +9,7 @@ class QPainter;
 
 namespace kvfe {
 
-// Contract: draws Text with its baseline at Y, the cell n starting at
+// Draws Text with its baseline at Y, the cell n starting at
 // X + n * CellWidth. Text of printable ASCII alone is drawn in one piece;
 // other text cluster by cluster, so that wide and combining characters keep
 // every later character in its cell.

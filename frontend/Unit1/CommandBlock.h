@@ -1,7 +1,7 @@
-// The front end's side of the command block: a shared memory file whose
-// descriptor the engine inherits. The engine finds it through "Adr=" and the
-// descriptor number, reads the command line from it and writes its end
-// message back. The descriptor is close-on-exec: only a process started
+// The front end's side of the command block (laid out as CmdBlockProtocol.h
+// says): a shared memory file whose descriptor the engine inherits. The
+// engine finds it through "Adr=" and the descriptor number, reads the command
+// line from it and writes its end message back. The descriptor is close-on-exec: only a process started
 // through HandOverTo inherits it, never one the front end starts otherwise.
 #pragma once
 
@@ -18,8 +18,9 @@ class KvCommandBlock {
   KvCommandBlock(const KvCommandBlock&) = delete;
   KvCommandBlock& operator=(const KvCommandBlock&) = delete;
 
-  // A block of Size bytes (grown to hold Text and its NUL) holding Text and
-  // a NUL; null when the system refuses the memory. The descriptor is
+  // A block of Size bytes (grown to hold Text and its NUL, and to the
+  // block's least size) holding Text and a NUL; null when the system refuses
+  // the memory. The descriptor is
   // closed on exec.
   static std::unique_ptr<KvCommandBlock> Create(std::size_t Size, const QByteArray& Text);
 

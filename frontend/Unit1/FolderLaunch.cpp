@@ -18,8 +18,6 @@ namespace {
 // Room in the block beyond the command line, for the end message the
 // engine writes back.
 constexpr std::size_t FOLDER_BLOCK_SLACK = 256;
-constexpr int END_MESSAGE_SHOWN = 128;
-const QString ENGINE_PROGRAM = QStringLiteral("kvexeng");
 
 }  // namespace
 
@@ -48,7 +46,7 @@ void TForm1::RunFolderCompare(const QString& NewDir, const QString& OldDir) {
   ui->MnEdPanStatus->setText(QStringLiteral("Compare Task Activated -- only yielding control when completed."));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ran =
-      block != nullptr && RunEngine(ProgramDir + QLatin1Char('/') + ENGINE_PROGRAM, {block->AddressArgument()}, *block);
+      block != nullptr && RunEngine(ProgramDir + QLatin1Char('/') + QLatin1String(kvfe::ENGINE_PROGRAM), {block->AddressArgument()}, *block);
   QApplication::restoreOverrideCursor();
   if (!ran) {
     ui->MnEdPanStatus->setText(QStringLiteral("Error Executing Compare Operation."));
@@ -61,7 +59,7 @@ void TForm1::RunFolderCompare(const QString& NewDir, const QString& OldDir) {
   if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
   in.close();
   data.remove();
-  ui->MnEdPanStatus->setText(QString::fromUtf8(endMessage).left(END_MESSAGE_SHOWN));
+  ui->MnEdPanStatus->setText(QString::fromUtf8(endMessage).left(kvfe::END_MESSAGE_SHOWN));
   QApplication::beep();
   if (FolderView == nullptr) {
     FolderView = new FolderWindow(this);

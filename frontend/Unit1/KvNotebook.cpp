@@ -6,7 +6,7 @@ KvNotebook::KvNotebook(QWidget* parent) : QTabWidget(parent) {
   connect(this, &QTabWidget::currentChanged, this, &KvNotebook::OnTabSwitched);
 }
 
-// Contract: every switch of the tab widget is first undone, then offered to
+// Every switch of the tab widget is first undone, then offered to
 // the Change handler while the old page is still shown, and redone only when
 // the handler allows it; the handler never sees its own page half-switched.
 void KvNotebook::OnTabSwitched(int index) {

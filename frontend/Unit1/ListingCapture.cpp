@@ -15,7 +15,6 @@ class CrLfLines {
  public:
   explicit CrLfLines(QFile& f) : f_(f) {}
 
-  // True when nothing is left to read.
   bool AtEnd() { return !Fill(); }
 
   // The next line without its CR LF, cut to Max bytes.

@@ -40,7 +40,7 @@ void TForm1::SetDpItemIndex(int Index) {
   if (Index >= 0 && Index < DP_ITEMS) dpItems_[Index]->setChecked(true);
 }
 
-// Contract: the caption of MnlblOptsUsed becomes the selected don't-process
+// The caption of MnlblOptsUsed becomes the selected don't-process
 // word, then the checked preference words in panel order, separated by
 // single blanks, or "None" when there are none.
 void TForm1::BuildOptionsText() {
@@ -58,7 +58,7 @@ void TForm1::BuildOptionsText() {
   ui->MnlblOptsUsed->setText(text);
 }
 
-// Contract: PrEdSubC ends up holding one character between double quotes:
+// PrEdSubC ends up holding one character between double quotes:
 // "." when empty, unchanged when already three characters starting with a
 // double quote, else its first character quoted.
 void TForm1::NormaliseSubChar() {
@@ -71,7 +71,7 @@ void TForm1::NormaliseSubChar() {
     ui->PrEdSubC->setText(QLatin1Char('"') + t.left(1) + QLatin1Char('"'));
 }
 
-// Contract: applies a stored options text to the don't-process group and the
+// Applies a stored options text to the don't-process group and the
 // preference boxes and returns the words it recognised, each followed by a
 // blank. NONE is selected first; a text beginning with "None" sets nothing
 // else; words that name no option are dropped.

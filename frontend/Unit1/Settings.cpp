@@ -75,7 +75,7 @@ QString TForm1::SettingsFileName() {
   return base + QStringLiteral("/WyKvex16/WyKvex16.ini");
 }
 
-// Contract: when the settings file exists, applies each of its lines by the
+// When the settings file exists, applies each of its lines by the
 // first matching key prefix (case-insensitive), restores up to four history
 // entries per name box, and rebuilds the options text from OptsUsed; a
 // position that is not a whole number or lies off every screen is ignored.
@@ -129,7 +129,7 @@ void TForm1::ReadSettings() {
   NormaliseSubChar();
 }
 
-// Contract: replaces the section WyKvex16 by the current state, keys in
+// Replaces the section WyKvex16 by the current state, keys in
 // their fixed order, every history entry included; false when the file
 // cannot be written.
 bool TForm1::WriteSettings() {

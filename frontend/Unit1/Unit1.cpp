@@ -86,15 +86,14 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent) : QWidget(parent), ui(n
   ApplyTextColours();
   FormCreate(Args);
 
-  Form2 = new TForm2(this);
+  // The viewer reads the listing type and MX80 of this window, handed to it
+  // here rather than looked up among the open windows.
+  Form2 = new TForm2({[this] { return ui->MnCbListType->currentText(); }, [this] { return ui->PrCkMx80->isChecked(); }},
+                     this);
   Form3 = new TForm3(Form2);  // a child of the viewer, so it stays usable while the viewer is modal
   Form2->SetLegend(Form3);
   Form2->SideBySide()->FetchData = [this] { return FetchPairsData(); };
   Form2->SideBySide()->DataFile = [this] { return TempPairsName; };
-  // The viewer reads the listing type and MX80 of this window, not of
-  // whichever main window a search would find first.
-  Form2->SetMainWindowState([this] { return ui->MnCbListType->currentText(); },
-                            [this] { return ui->PrCkMx80->isChecked(); });
 }
 
 TForm1::~TForm1() {
@@ -102,7 +101,7 @@ TForm1::~TForm1() {
   if (!tempRemoved_ && !TempPairsName.isEmpty()) QFile::remove(TempPairsName);
 }
 
-// Contract: prepares every piece of state the window needs before it is
+// Prepares every piece of state the window needs before it is
 // first shown: caption, settings, start page, temporary listing file, status
 // line, and the file names given on the command line.
 void TForm1::FormCreate(const QStringList& Args) {
@@ -137,7 +136,7 @@ void TForm1::FormCreate(const QStringList& Args) {
   if (Args.size() >= 2) ui->MnCbOldFileNm->setEditText(KeptName(Args.at(1)));
 }
 
-// Contract: the system's temporary directory: TMPDIR when it is set and not
+// The system's temporary directory: TMPDIR when it is set and not
 // empty, else /tmp; made absolute, links resolved when it exists.
 QString TForm1::TempDirectory() {
   QString dir = qEnvironmentVariable("TMPDIR");
@@ -147,7 +146,7 @@ QString TForm1::TempDirectory() {
   return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-// Contract: creates the empty, owner-only listing file "Kvx..." in the
+// Creates the empty, owner-only listing file "Kvx..." in the
 // temporary directory and names it in TempListingName; leaves the name
 // empty when that directory is missing or refuses the file. Never falls
 // back to another directory: the user named this one.
@@ -166,7 +165,7 @@ QString TForm1::TempDirectoryMessage() {
       .arg(TempDirectory());
 }
 
-// Contract: saves the settings, drops the result list and removes the
+// Saves the settings, drops the result list and removes the
 // temporary listing file unless the last capture overflowed.
 void TForm1::FormClose() {
   // A relative name typed but never started with is kept absolute as well;
@@ -179,7 +178,7 @@ void TForm1::FormClose() {
   tempRemoved_ = true;
 }
 
-// Contract: stops the engine first, so that it cannot create the listing
+// Stops the engine first, so that it cannot create the listing
 // file again after it is removed.
 void TForm1::EndBySignal() {
   if (engine_ != nullptr) {
@@ -190,7 +189,7 @@ void TForm1::EndBySignal() {
   tempRemoved_ = true;
 }
 
-// Contract: the designed blue of labels, box texts and button captions, made
+// The designed blue of labels, box texts and button captions, made
 // readable on the window, base and button colours of the current scheme;
 // the palette is set only when a colour changes, so the change it causes
 // ends here.
@@ -259,7 +258,7 @@ void TForm1::MnCkTurnOffHintClick() {
     it.key()->setToolTip(off ? QString() : it.value());
 }
 
-// Contract: two or more names fill both boxes from the first two; one name
+// Two or more names fill both boxes from the first two; one name
 // goes to the new-file box when dropped above the old-file box's top edge,
 // else to the old-file box. Names keep their case (file names on this
 // system are case-sensitive), are made absolute and are not checked.
@@ -275,7 +274,7 @@ void TForm1::MnShellDropPanel1DropFiles(const QStringList& Names, const QPoint& 
 
 // ---- Notebook ---------------------------------------------------------------------
 
-// Contract: decides a pending page change. The OverView tab opens the help
+// Decides a pending page change. The OverView tab opens the help
 // and keeps the current page; a pending Cancel lets one change pass without
 // rebuilding; leaving Preferences or Dp Options rebuilds the options text;
 // entering File Select brings the browser to the new file's file system.
@@ -331,7 +330,7 @@ void TForm1::FsFileNameChange() {
   if (ui->FsFileName->text().contains(QLatin1Char('*'))) ui->FsFileName->clear();
 }
 
-// Contract: repairs a name that starts with a doubled "/" (the root directory
+// Repairs a name that starts with a doubled "/" (the root directory
 // followed by the added separator) and accepts it when it is not empty, holds
 // no "*" and names an existing file; otherwise says so and returns false.
 bool TForm1::CheckSelectedFileName(QString& Name) {

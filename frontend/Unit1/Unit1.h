@@ -123,7 +123,17 @@ class TForm1 : public QWidget {
   void ReadSettings();
   bool WriteSettings();
 
-  // Compare launch.
+  // Compare launch, in the order of a Start's steps.
+  struct StartBlock {
+    std::unique_ptr<KvCommandBlock> Block;
+    bool WithPairs = false;  // the command asks for the side-by-side data too
+  };
+  bool StartAllowed();
+  QPair<QString, QString> TakeNames();
+  bool CheckNames(const QString& NewName, const QString& OldName);
+  StartBlock BuildCommandBlock(const QString& NewName, const QString& OldName);
+  void CaptureResults(const QByteArray& EndMessage, bool WithPairs);
+  void FinishStart();
   QString BuildEngineOptions() const;
   void UpdateNameHistory();
   bool RunEngine(const QString& Program, const QStringList& Arguments, const KvCommandBlock& Block);

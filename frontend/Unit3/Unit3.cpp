@@ -20,7 +20,7 @@ const LegendRow kRows[] = {
     {"RefOld", QColor(255, 0, 0)}};
 }  // namespace
 
-// Contract: a fixed-size window with a single border and only the close box.
+// A fixed-size window with a single border and only the close box.
 TForm3::TForm3(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -31,7 +31,7 @@ TForm3::TForm3(QWidget* parent)
   ApplyColours();
 }
 
-// Contract: the labels of each row take the row's designed colour as the
+// The labels of each row take the row's designed colour as the
 // viewer shows it on this palette (the plain row the palette's own text
 // colour), so that they stay readable on light and dark colour schemes.
 void TForm3::ApplyColours() {
@@ -56,5 +56,5 @@ void TForm3::changeEvent(QEvent* event) {
 
 TForm3::~TForm3() = default;
 
-// Contract: hides the legend; it is shown again by the viewer.
+// Hides the legend; it is shown again by the viewer.
 void TForm3::ButCloseClick() { close(); }

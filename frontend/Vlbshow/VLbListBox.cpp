@@ -15,7 +15,7 @@ namespace kvexui {
 
 TVLbModel::TVLbModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-// Contract: the view forgets every row it asked for; rows are read anew.
+// The view forgets every row it asked for; rows are read anew.
 void TVLbModel::SetSource(const QList<QByteArray>* list, const QString& header) {
   beginResetModel();
   list_ = list;
@@ -23,7 +23,7 @@ void TVLbModel::SetSource(const QList<QByteArray>* list, const QString& header) 
   endResetModel();
 }
 
-// Contract: one row per listing line, none without a listing.
+// One row per listing line, none without a listing.
 int TVLbModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || list_ == nullptr) return 0;
   return static_cast<int>(list_->size());
@@ -31,7 +31,7 @@ int TVLbModel::rowCount(const QModelIndex& parent) const {
 
 int TVLbModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
-// Contract: the row text and its text colour; the background stays the view's.
+// The row text and its text colour; the background stays the view's.
 QVariant TVLbModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
@@ -44,7 +44,7 @@ QVariant TVLbModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-// Contract: the header row: the header text in navy on the button face.
+// The header row: the header text in navy on the button face.
 QVariant TVLbModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section != 0) return {};
   switch (role) {
@@ -63,7 +63,7 @@ QVariant TVLbModel::headerData(int section, Qt::Orientation orientation, int rol
 
 }  // namespace kvexui
 
-// Contract: a list look on a table: no grid, no row header, fixed rows.
+// A list look on a table: no grid, no row header, fixed rows.
 TVLbListBox::TVLbListBox(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -85,7 +85,7 @@ TVLbListBox::TVLbListBox(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new kvexui::TVLbRowDelegate(this));
 }
 
-// Contract: the selected row, -1 when no row is selected.
+// The selected row, -1 when no row is selected.
 int TVLbListBox::SelectedRow() const {
   const QItemSelectionModel* sel = selectionModel();
   if (sel == nullptr) return -1;
@@ -93,7 +93,7 @@ int TVLbListBox::SelectedRow() const {
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-// Contract: selects one whole row and scrolls it into view; -1 or a row
+// Selects one whole row and scrolls it into view; -1 or a row
 // outside the list clears the selection.
 void TVLbListBox::SelectRow(int row) {
   QItemSelectionModel* sel = selectionModel();
@@ -107,7 +107,7 @@ void TVLbListBox::SelectRow(int row) {
   scrollTo(index);
 }
 
-// Contract: the column is as wide as the widest row (header included) in the
+// The column is as wide as the widest row (header included) in the
 // list's fixed-pitch font, so the horizontal scroll bar reaches every column.
 // Byte lengths bound the character counts; scanning them reads no row text.
 void TVLbListBox::FitColumnToListing() {
@@ -128,7 +128,7 @@ void TVLbListBox::FitColumnToListing() {
   horizontalHeader()->resizeSection(0, width);
 }
 
-// Contract: Home and End go to the first and last row, as in a list box.
+// Home and End go to the first and last row, as in a list box.
 QModelIndex TVLbListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
   if (model() != nullptr && model()->rowCount() > 0) {
     if (cursorAction == MoveHome) return model()->index(0, 0);

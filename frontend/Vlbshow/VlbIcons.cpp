@@ -30,7 +30,7 @@ QPolygonF Rotated(const QPolygonF& poly, qreal degrees, qreal scale = 1.0) {
 
 }  // namespace
 
-// Contract: a 16 x 16 picture in navy on a transparent ground.
+// A 16 x 16 picture in navy on a transparent ground.
 QIcon ArrowIcon(ArrowPicture kind) {
   QPixmap pixmap(kIconSize, kIconSize);
   pixmap.fill(Qt::transparent);

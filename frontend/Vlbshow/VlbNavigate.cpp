@@ -7,7 +7,7 @@
 
 namespace kvexui {
 
-// Contract: lands on the last line of the nearest change block above the
+// Lands on the last line of the nearest change block above the
 // selection, or on row kFirstBodyRow when there is none above it.
 int PrevChangeRow(int count, int selected, const RowTest& isChange) {
   if (count <= 0) return selected;
@@ -25,7 +25,7 @@ int PrevChangeRow(int count, int selected, const RowTest& isChange) {
   return rests;
 }
 
-// Contract: lands on the first line of the next change block below the
+// Lands on the first line of the next change block below the
 // selection, or on the row before the last when there is none before it.
 int NextChangeRow(int count, int selected, const RowTest& isChange) {
   constexpr int kNoSelectionStart = 3;

@@ -20,7 +20,6 @@ namespace {
 constexpr int kPageNumberColumns = 16;
 // Lines of a page that the heading and margins take.
 constexpr int kPageReservedLines = 4;
-// Left margin in characters.
 constexpr int kLeftMarginChars = 3;
 // Line position (in line heights) of the heading and of the first line.
 constexpr int kHeadingLine = 2;
@@ -52,7 +51,7 @@ QString PrintedLine(const ListingPrintJob& job, qsizetype j) {
 
 }  // namespace
 
-// Contract: the widest printed line in cells, plus the left margin, times
+// The widest printed line in cells, plus the left margin, times
 // the width of "X" in the print font on the printer, against the paint
 // width of the portrait page.
 bool FitsPortrait(QPrinter& printer, const ListingPrintJob& job) {
@@ -66,7 +65,7 @@ bool FitsPortrait(QPrinter& printer, const ListingPrintJob& job) {
   return (kLeftMarginChars + widest) * w <= pageWidth;
 }
 
-// Contract: page layout as the listing's print form defines it: L = page
+// Page layout as the listing's print form defines it: L = page
 // height div h - 4 lines per page limit, lines from line 3 on, a new page as
 // soon as line L is reached (so a full last page is followed by one holding
 // only its heading).

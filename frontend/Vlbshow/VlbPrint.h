@@ -13,7 +13,7 @@ struct ListingPrintJob {
   const QList<QByteArray>* list = nullptr;  // the captured listing
   QString header;                           // the viewer's header text
   bool mx80 = false;                        // 80-column mode of the main window
-  int pointSize = 10;                       // print font size
+  int pointSize = 10;
 };
 
 // True when every printed line of job, at its font size, fits the width of

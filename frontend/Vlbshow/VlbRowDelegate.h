@@ -9,12 +9,12 @@
 
 namespace kvexui {
 
-// Contract: the colour a row whose designed text colour is Designed is
+// The colour a row whose designed text colour is Designed is
 // drawn in on Palette: the palette's text colour for the matched (black)
 // colour, else Designed made readable on the palette's base colour.
 QColor ShownRowColour(const QColor& Designed, const QPalette& Palette);
 
-// Contract: the header row's colour: the designed navy made readable on the
+// The header row's colour: the designed navy made readable on the
 // palette's button colour, where the header is drawn.
 QColor ShownHeaderColour(const QPalette& Palette);
 
@@ -23,7 +23,7 @@ class TVLbRowDelegate : public QStyledItemDelegate {
  public:
   explicit TVLbRowDelegate(QObject* parent = nullptr);
 
-  // Contract: the selection and focus as the style draws them, then the row
+  // The selection and focus as the style draws them, then the row
   // text cell by cell in the highlighted-text colour on a selected row and
   // in ShownRowColour of the row's colour otherwise.
   void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -37,12 +37,12 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
-// Contract: returns the display form of listing bytes: UTF-8, with U+FFFD
+// Returns the display form of listing bytes: UTF-8, with U+FFFD
 // for each invalid or cut sequence. The row's other characters keep their
 // places whatever encoding the compared files used.
 QString ListingText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
-// Contract: flag columns "I - ", "D - ", "IM- ", "DM- ", "RN- ", "RO- " or
+// Flag columns "I - ", "D - ", "IM- ", "DM- ", "RN- ", "RO- " or
 // four blanks; two blanks before the number field; the number field's first
 // five columns all digits or all blanks, the next two digits or blanks.
 bool IsColumnLine(QByteArrayView line) {
@@ -57,7 +57,7 @@ bool IsColumnLine(QByteArrayView line) {
   return AllOf(line.sliced(kNumberColumn + kNumberDigits, runOn), IsDigitOrBlank);
 }
 
-// Contract: the text columns, decoded on their own, are padded to their 80
+// The text columns, decoded on their own, are padded to their 80
 // cells; the flag columns and everything after the text columns are decoded
 // as they stand. Other lines are decoded whole.
 QString DisplayLine(QByteArrayView line) {
@@ -68,7 +68,7 @@ QString DisplayLine(QByteArrayView line) {
          ListingText(line.sliced(afterText));
 }
 
-// Contract: exact, case-sensitive test of the first three bytes against the
+// Exact, case-sensitive test of the first three bytes against the
 // six change flags the listing writes in its ID column.
 bool IsChangeLine(QByteArrayView line) {
   static constexpr const char* kFlags[] = {"I -", "D -", "IM-", "DM-", "RN-", "RO-"};
@@ -81,7 +81,7 @@ QByteArray RowNumber(qsizetype i) {
   return QString::asprintf("%4lld  ", static_cast<long long>(i + 1)).toLatin1();
 }
 
-// Contract: the line cut where number and line reach kMaxRowChars bytes;
+// The line cut where number and line reach kMaxRowChars bytes;
 // when the cut falls inside a well-formed UTF-8 character, the cut moves to
 // that character's first byte.
 QByteArray RowLineBytes(const QList<QByteArray>& list, qsizetype i) {
@@ -102,23 +102,23 @@ QByteArray RowLineBytes(const QList<QByteArray>& list, qsizetype i) {
   return line.left(cut);
 }
 
-// Contract: row number and the row's line bytes.
+// Row number and the row's line bytes.
 QByteArray RowBytes(const QList<QByteArray>& list, qsizetype i) {
   return RowNumber(i) + RowLineBytes(list, i);
 }
 
-// Contract: the list control's own error text, with the index asked for.
+// The list control's own error text, with the index asked for.
 QString OutOfRangeRowText(qint64 i) {
   return QStringLiteral("*** Orpheus VCL Program Error  - Negative index\" %1\" to GetItem*** ").arg(i);
 }
 
-// Contract: the row text of a valid index, else the out-of-range text.
+// The row text of a valid index, else the out-of-range text.
 QString RowText(const QList<QByteArray>* list, qint64 i) {
   if (list == nullptr || i < 0 || i >= list->size()) return OutOfRangeRowText(i);
   return QString::fromLatin1(RowNumber(i)) + DisplayLine(RowLineBytes(*list, i));
 }
 
-// Contract: colour by the flag or file-title prefix of the raw line, tested
+// Colour by the flag or file-title prefix of the raw line, tested
 // in the order old-file flags, new-file flags, new title, old title.
 QColor RowColor(const QList<QByteArray>* list, qint64 i) {
   if (list == nullptr || i < 0 || i >= list->size()) return kOutOfRangeColor;
@@ -132,13 +132,13 @@ QColor RowColor(const QList<QByteArray>* list, qint64 i) {
   return kMatchedColor;
 }
 
-// Contract: fixed program text and "mm/dd/yy hh:nn" (24-hour clock).
+// Fixed program text and "mm/dd/yy hh:nn" (24-hour clock).
 QString ViewerHeaderText(const QDateTime& when) {
   return QStringLiteral("Ref#  WyKvex16 Line Compare for Windows-(V1.2-04/24/97) Time-") +
          when.toString(QStringLiteral("MM/dd/yy HH:mm"));
 }
 
-// Contract: the header from its seventh character, at most 80 characters.
+// The header from its seventh character, at most 80 characters.
 QString Mx80HeaderText(const QString& header) {
   return header.mid(kRefColumnChars, kMx80HeaderChars);
 }

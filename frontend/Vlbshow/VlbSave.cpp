@@ -7,7 +7,7 @@
 
 namespace kvexui {
 
-// Contract: the file holds exactly the saved form, or (on any error) the
+// The file holds exactly the saved form, or (on any error) the
 // previous contents; the save goes through a temporary file that replaces
 // the target only once everything is written.
 bool SaveListing(const QString& path, const QList<QByteArray>* list, const QString& header,

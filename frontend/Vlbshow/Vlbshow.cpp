@@ -1,9 +1,6 @@
 // The results viewer window TForm2.
 #include "Vlbshow.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -38,19 +35,11 @@ constexpr int kSideStep = 20;
 // The listing type whose listing has no change lines to step through.
 const char* const kSummaryOnlyType = "Ovsum";
 
-// Finds a control of the main window by its name among the top-level windows.
-template <typename T>
-T* FindMainControl(const char* name) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (T* control = top->findChild<T*>(QLatin1String(name))) return control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-// Contract: builds the designed window; the dialogs run for the user.
-TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>()) {
+// Builds the designed window; the dialogs run for the user.
+TForm2::TForm2(kvexui::ViewerSettings Settings, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm2>()), settings_(std::move(Settings)) {
   ui->setupUi(this);
   setSizeGripEnabled(false);
   model_ = new kvexui::TVLbModel(this);
@@ -80,7 +69,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
   ApplyPanelColours();
 }
 
-// Contract: "New File = " and the new name in the new-file colour, "Old
+// "New File = " and the new name in the new-file colour, "Old
 // File = " and the old name in the old-file colour, each made readable on
 // the window colour the panel is drawn on.
 void TForm2::ApplyPanelColours() {
@@ -107,7 +96,7 @@ void TForm2::changeEvent(QEvent* event) {
 
 TForm2::~TForm2() = default;
 
-// Contract: the opening steps of the viewer; the list is read, never copied.
+// The opening steps of the viewer; the list is read, never copied.
 void TForm2::Prepare(const QList<QByteArray>* ResultList, const QString& FontSizeText,
                      const QString& NFName, const QString& OFName) {
   resultList_ = ResultList;
@@ -130,12 +119,6 @@ QString TForm2::FontSizeBoxText() const { return ui->CbFontSize->currentText(); 
 
 void TForm2::SetLegend(TForm3* legend) { legend_ = legend; }
 
-void TForm2::SetMainWindowState(std::function<QString()> listTypeText,
-                                std::function<bool()> mx80Checked) {
-  listTypeText_ = std::move(listTypeText);
-  mx80Checked_ = std::move(mx80Checked);
-}
-
 QString TForm2::VLbListbox1GetItem(qint64 i) const { return kvexui::RowText(resultList_, i); }
 
 QColor TForm2::VLbListbox1GetItemColor(qint64 i) const { return kvexui::RowColor(resultList_, i); }
@@ -144,26 +127,17 @@ int TForm2::SelectedRow() const { return ui->VLbListbox1->SelectedRow(); }
 
 void TForm2::SelectRow(int row) { ui->VLbListbox1->SelectRow(row); }
 
-// Contract: true for an empty listing or an "Ovsum" listing type box.
+// True for an empty listing or an "Ovsum" listing type.
 bool TForm2::NavigationOff() const {
   if (resultList_ == nullptr || resultList_->isEmpty()) return true;
-  QString type;
-  if (listTypeText_) {
-    type = listTypeText_();
-  } else if (auto* box = FindMainControl<QComboBox>("MnCbListType")) {
-    type = box->currentText();
-  }
+  const QString type = settings_.ListTypeText ? settings_.ListTypeText() : QString();
   return type.compare(QLatin1String(kSummaryOnlyType), Qt::CaseInsensitive) == 0;
 }
 
-// Contract: the state of the main window's MX80 preference.
-bool TForm2::Mx80() const {
-  if (mx80Checked_) return mx80Checked_();
-  if (auto* box = FindMainControl<QCheckBox>("PrCkMx80")) return box->isChecked();
-  return false;
-}
+// The MX80 preference of the window that opened the viewer.
+bool TForm2::Mx80() const { return settings_.Mx80Checked && settings_.Mx80Checked(); }
 
-// Contract: shows the legend beside the viewer, without mode, in front. The
+// Shows the legend beside the viewer, without mode, in front. The
 // legend becomes a transient window of the viewer so that the viewer's
 // modality does not block it.
 void TForm2::LsButLegendClick() {
@@ -186,14 +160,14 @@ void TForm2::LsButLegendClick() {
   legend_->activateWindow();
 }
 
-// Contract: selects the last row when there is one.
+// Selects the last row when there is one.
 void TForm2::LsButBottomClick() {
   if (sideBySide_->Shown()) return sideBySide_->Panel()->GoToEnd();
   if (resultList_ != nullptr && !resultList_->isEmpty())
     SelectRow(static_cast<int>(resultList_->size()) - 1);
 }
 
-// Contract: the previous-change walk, unless navigation is off.
+// The previous-change walk, unless navigation is off.
 void TForm2::BitChngUpClick() {
   if (sideBySide_->Shown()) return sideBySide_->Panel()->PrevChange();
   if (NavigationOff()) return;
@@ -202,7 +176,7 @@ void TForm2::BitChngUpClick() {
   if (row >= 0) SelectRow(row);
 }
 
-// Contract: the next-change walk, unless navigation is off.
+// The next-change walk, unless navigation is off.
 void TForm2::BitChngDownClick() {
   if (sideBySide_->Shown()) return sideBySide_->Panel()->NextChange();
   if (NavigationOff()) return;
@@ -211,7 +185,7 @@ void TForm2::BitChngDownClick() {
   if (row >= 0) SelectRow(row);
 }
 
-// Contract: the clicked size button's tag selects the size step.
+// The clicked size button's tag selects the size step.
 void TForm2::ChngNextClick() {
   const QObject* button = sender();
   if (button == nullptr) return;
@@ -220,7 +194,7 @@ void TForm2::ChngNextClick() {
   if (ok) ChangeSize(tag);
 }
 
-// Contract: grows or shrinks the client area by the step of the tag; other
+// Grows or shrinks the client area by the step of the tag; other
 // tags do nothing. The window system keeps the size at least 1 x 1.
 void TForm2::ChangeSize(int tag) {
   QSize size = this->size();
@@ -235,7 +209,7 @@ void TForm2::ChangeSize(int tag) {
   resize(size.expandedTo(QSize(1, 1)));
 }
 
-// Contract: the list keeps its left and top offsets; its width follows the
+// The list keeps its left and top offsets; its width follows the
 // client width (minus four left offsets) only while the window is wider
 // than two offsets; its height fills the space above the bottom panel.
 void TForm2::FormResize() {
@@ -256,7 +230,7 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// Contract: the viewer is centred on the screen the first time it is shown;
+// The viewer is centred on the screen the first time it is shown;
 // the list has the focus whenever it is shown.
 void TForm2::showEvent(QShowEvent* event) {
   if (!centred_) {
@@ -271,13 +245,13 @@ void TForm2::showEvent(QShowEvent* event) {
   ui->VLbListbox1->setFocus();
 }
 
-// Contract: closing the viewer also closes its legend.
+// Closing the viewer also closes its legend.
 void TForm2::done(int result) {
   if (legend_ != nullptr && legend_->isVisible()) legend_->close();
   QDialog::done(result);
 }
 
-// Contract: print dialog first; then the font size must be a whole number,
+// Print dialog first; then the font size must be a whole number,
 // else the print is abandoned with a message; then the pages are printed.
 void TForm2::LsButPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
@@ -306,7 +280,7 @@ void TForm2::LsButPrintClick() {
   ui->LsButReturn->setFocus();
 }
 
-// Contract: the save dialog's title, default extension, filters, start
+// The save dialog's title, default extension, filters, start
 // directory (that of the new file) and overwrite prompt.
 void TForm2::ConfigureSaveDialog(QFileDialog& dialog) const {
   dialog.setWindowTitle(QStringLiteral("Save Compare Results"));
@@ -318,7 +292,7 @@ void TForm2::ConfigureSaveDialog(QFileDialog& dialog) const {
   if (!newFileName_.isEmpty()) dialog.setDirectory(QFileInfo(newFileName_).absolutePath());
 }
 
-// Contract: save dialog, then the saved form of the listing; a file error is
+// Save dialog, then the saved form of the listing; a file error is
 // shown and the viewer stays open.
 void TForm2::LsButSaveAsClick() {
   QFileDialog dialog(this);

@@ -22,6 +22,15 @@ class TForm2;
 }
 namespace kvexui {
 class TVLbModel;
+
+// What the viewer needs of the window that opens it, read each time it is
+// used: the listing type of the main window's type box (the change walks are
+// off for "Ovsum") and its MX80 preference (printing and saving). Unset, the
+// type reads as empty and MX80 as off.
+struct ViewerSettings {
+  std::function<QString()> ListTypeText;
+  std::function<bool()> Mx80Checked;
+};
 }
 namespace kvsbs {
 class SbsSwitch;
@@ -30,7 +39,7 @@ class SbsSwitch;
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  explicit TForm2(kvexui::ViewerSettings Settings = {}, QWidget* parent = nullptr);
   ~TForm2() override;
 
   // Opening steps of the viewer (row count, selection, header, font size box,
@@ -44,13 +53,6 @@ class TForm2 : public QDialog {
   kvsbs::SbsSwitch* SideBySide() const { return sideBySide_; }
   // The legend window the "&Legend" button shows.
   void SetLegend(TForm3* legend);
-
-  // The two settings of the main window the viewer reads while it is open:
-  // the text of the listing-type box (navigation is off for "Ovsum") and the
-  // state of the MX80 preference (printing and saving). Unset, they are read
-  // from the main window's controls MnCbListType and PrCkMx80 when found.
-  void SetMainWindowState(std::function<QString()> listTypeText,
-                          std::function<bool()> mx80Checked);
 
   // Row text of row i as the list shows it, and the row's designed text
   // colour (drawn made readable on the list's colour scheme).
@@ -109,7 +111,6 @@ class TForm2 : public QDialog {
   QString headerText_;
   QString newFileName_;
   QPointer<TForm3> legend_;
-  std::function<QString()> listTypeText_;
-  std::function<bool()> mx80Checked_;
+  kvexui::ViewerSettings settings_;
   bool centred_ = false;
 };

@@ -60,9 +60,9 @@ class TestForm2 : public QObject {
  private:
   std::unique_ptr<TForm2> MakeViewer(const QList<QByteArray>* list, QString listType = "Chng",
                                      bool mx80 = false) {
-    auto viewer = std::make_unique<TForm2>();
+    auto viewer = std::make_unique<TForm2>(
+        kvexui::ViewerSettings{[listType] { return listType; }, [mx80] { return mx80; }});
     viewer->Clock = [] { return kOpenTime; };
-    viewer->SetMainWindowState([listType] { return listType; }, [mx80] { return mx80; });
     viewer->Prepare(list, QStringLiteral("11"), QStringLiteral("/tmp/kvex-new/new.txt"),
                     QStringLiteral("/tmp/kvex-old/old.txt"));
     return viewer;
@@ -388,17 +388,20 @@ void TestForm2::navigationOffForOvsum() {
     viewer->BitChngUpClick();
     QCOMPARE(viewer->SelectedRow(), 20);
   }
-  // Without explicit state the viewer reads the main window's listing type box.
-  QWidget main;
-  auto* typeBox = new QComboBox(&main);
-  typeBox->setObjectName(QStringLiteral("MnCbListType"));
-  typeBox->addItems({"Chng", "Delta", "Long", "Ovsum"});
-  typeBox->setCurrentText(QStringLiteral("Ovsum"));
-  TForm2 viewer;
+  // The viewer reads the type it was handed each time it walks, and never a
+  // control of another window that happens to carry the main window's name.
+  QWidget other;
+  auto* foreignBox = new QComboBox(&other);
+  foreignBox->setObjectName(QStringLiteral("MnCbListType"));
+  foreignBox->addItems({"Chng", "Delta", "Long", "Ovsum"});
+  foreignBox->setCurrentText(QStringLiteral("Delta"));
+  QString type = QStringLiteral("Ovsum");
+  TForm2 viewer(kvexui::ViewerSettings{[&type] { return type; }, [] { return false; }});
   viewer.Prepare(&list, QStringLiteral("10"), QString(), QString());
   viewer.BitChngDownClick();
   QCOMPARE(viewer.SelectedRow(), 0);
-  typeBox->setCurrentText(QStringLiteral("Delta"));
+  type = QStringLiteral("Delta");
+  foreignBox->setCurrentText(QStringLiteral("Ovsum"));
   viewer.BitChngDownClick();
   QCOMPARE(viewer.SelectedRow(), 7);
 }
@@ -615,9 +618,9 @@ void TestForm2::saveAs() {
   const QList<QByteArray> list = LoadListing(FixturePath("viewer_listing.txt"));
   QTemporaryDir dir;
   const QString newFile = dir.filePath(QStringLiteral("new.txt"));
-  auto viewer = std::make_unique<TForm2>();
+  auto viewer = std::make_unique<TForm2>(
+      kvexui::ViewerSettings{[] { return QStringLiteral("Chng"); }, [mx80] { return mx80; }});
   viewer->Clock = [] { return kOpenTime; };
-  viewer->SetMainWindowState([] { return QStringLiteral("Chng"); }, [mx80] { return mx80; });
   viewer->Prepare(&list, QStringLiteral("10"), newFile, QStringLiteral("old.txt"));
   const QString target = dir.filePath(QStringLiteral("result.Txt"));
   QFile::remove(target);

@@ -95,9 +95,8 @@ class TestForm2Print : public QObject {
   // Prints list through the viewer's Print button and returns the PDF path.
   QString Print(const QList<QByteArray>& list, bool mx80, const QString& size,
                 const char* name) {
-    TForm2 viewer;
+    TForm2 viewer(kvexui::ViewerSettings{[] { return QStringLiteral("Chng"); }, [mx80] { return mx80; }});
     viewer.Clock = [] { return kOpenTime; };
-    viewer.SetMainWindowState([] { return QStringLiteral("Chng"); }, [mx80] { return mx80; });
     viewer.Prepare(&list, size, QString(), QString());
     const QString path = dir_.filePath(QLatin1String(name));
     viewer.RunPrintDialog = [path](QPrinter& printer) {
@@ -246,8 +245,7 @@ void TestForm2Print::dialogOpensInLandscapeForWideLines() {
   QFETCH(QString, size);
   QFETCH(bool, landscape);
   const QList<QByteArray> list{" ", QByteArray(lineChars, 'w'), "short"};
-  TForm2 viewer;
-  viewer.SetMainWindowState([] { return QStringLiteral("Chng"); }, [mx80] { return mx80; });
+  TForm2 viewer(kvexui::ViewerSettings{[] { return QStringLiteral("Chng"); }, [mx80] { return mx80; }});
   viewer.Prepare(&list, size, QString(), QString());
   bool asked = false;
   QPageLayout::Orientation offered = QPageLayout::Portrait;

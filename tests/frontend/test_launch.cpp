@@ -1,10 +1,12 @@
 // Start: the name checks, the command line the engine receives through the
 // command block, the capture of its listing, and the guard while it runs.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include "CmdBlockProtocol.h"
 #include "ListingCapture.h"
 #include "Unit3.h"
 #include "test_form1_kit.h"
@@ -17,7 +19,7 @@ using kit::Text;
 namespace {
 
 // Command blocks this process still has mapped.
-bool BlockMapped() { return kit::ReadFile("/proc/self/maps").contains("kvex-cmdblock"); }
+bool BlockMapped() { return kit::ReadFile("/proc/self/maps").contains(kvproto::MEMFD_NAME); }
 
 QByteArray Lines(int n, const char* prefix = "line ") {
   QByteArray out;
@@ -360,25 +362,33 @@ class TestLaunch : public QObject {
   }
 
   // The viewer's change navigation follows the listing-type box of its own
-  // main window, also while another main window exists.
+  // main window, and its saved form that window's MX80 preference, also
+  // while another main window with other settings exists.
   void viewerFollowsItsOwnMainWindow() {
     kit::WriteFile(EnginePath("listing.bin"),
                    "h0\r\nh1\r\nh2\r\nh3\r\nbody\r\nI - one\r\nbody\r\nend\r\n");
     TForm1 other({});
     kit::SetEditText(&other, "MnCbListType", "Chng");
+    Find<QCheckBox>(&other, "PrCkMx80")->setChecked(true);
     TForm1 f({new_, old_});
     f.ProgramDir = engineDir_.path();
-    for (const char* type : {"Ovsum", "Chng"}) {
-      kit::SetEditText(&f, "MnCbListType", type);
+    const QString saved = data_.filePath("saved.Txt");
+    for (const bool ovsum : {true, false}) {
+      kit::SetEditText(&f, "MnCbListType", ovsum ? "Ovsum" : "Chng");
+      Find<QCheckBox>(&f, "PrCkMx80")->setChecked(!ovsum);
       kit::ModalAnswerer answers;
       int landed = -2;
       answers.onViewer = [&] {
         f.Form2->BitChngDownClick();
         landed = f.Form2->SelectedRow();
+        f.Form2->RunSaveDialog = [&saved](QFileDialog&) { return saved; };
+        f.Form2->LsButSaveAsClick();
       };
       Click(&f, "MnbutCompare");
       QCOMPARE(answers.viewerOpens, 1);
-      QCOMPARE(landed, qstrcmp(type, "Ovsum") == 0 ? 0 : 5);
+      QCOMPARE(landed, ovsum ? 0 : 5);
+      // The MX80 form saves the lines without their row numbers.
+      QCOMPARE(kit::ReadFile(saved).contains("\r\nh0\r\n"), !ovsum);
     }
     QVERIFY(f.close());
     QVERIFY(other.close());
