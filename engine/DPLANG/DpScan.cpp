@@ -66,29 +66,31 @@ inline unsigned HitsOf(__m128i x, C... cs) {
   ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(cs)))), ...);
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
+
+// NextOf for a line of at least sixteen characters: sixteen characters at a
+// time, the last stretch through the window of the line's last sixteen
+// characters with those before i left out. Nothing at or past n is read.
+template <typename... C>
+inline int VectorNextOf(const char* t, int i, int n, C... cs) {
+  for (; i + VECTORLEN <= n; i += VECTORLEN) {
+    const unsigned m = HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), cs...);
+    if (m != 0) return i + std::countr_zero(m);
+  }
+  if (i >= n) return n;
+  const int base = n - VECTORLEN;
+  const unsigned m =
+      HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base)), cs...) >> (i - base);
+  return m != 0 ? i + std::countr_zero(m) : n;
+}
 #endif
 
 // The first position from i on that holds one of the characters cs, or n
-// (also for i >= n). A line of at least sixteen characters is looked at
-// sixteen characters at a time, its last stretch through the window of its
-// last sixteen characters with those before i left out; nothing at or past
-// n is read.
+// (also for i >= n); a shorter line a character at a time.
 template <typename... C>
 inline int NextOf(const char* t, int i, int n, C... cs) {
   if (i >= n) return n;
 #ifdef KVEX_DPSCAN_VECTOR
-  if (n >= VECTORLEN) {
-    for (; i + VECTORLEN <= n; i += VECTORLEN) {
-      const unsigned m =
-          HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), cs...);
-      if (m != 0) return i + std::countr_zero(m);
-    }
-    if (i >= n) return n;
-    const int base = n - VECTORLEN;
-    const unsigned m =
-        HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base)), cs...) >> (i - base);
-    return m != 0 ? i + std::countr_zero(m) : n;
-  }
+  if (n >= VECTORLEN) return VectorNextOf(t, i, n, cs...);
 #endif
   for (; i < n; ++i)
     if (((t[i] == cs) || ...)) return i;
@@ -96,11 +98,24 @@ inline int NextOf(const char* t, int i, int n, C... cs) {
 }
 
 // The characters a scanner has to look at; every other character is code
-// that changes nothing, and a run of them is passed in one step.
+// that changes nothing, and a run of them is passed in one step (a short
+// line through a table of the characters).
 template <char... C>
 struct Marks {
+  struct Table {
+    bool on[256] = {};
+    constexpr Table() { ((on[static_cast<unsigned char>(C)] = true), ...); }
+  };
+  static constexpr Table TABLE{};
   // The first position from i on that holds one of the characters, or n.
-  static int Next(const char* t, int i, int n) { return NextOf(t, i, n, C...); }
+  static int Next(const char* t, int i, int n) {
+    if (i >= n) return n;
+#ifdef KVEX_DPSCAN_VECTOR
+    if (n >= VECTORLEN) return VectorNextOf(t, i, n, C...);
+#endif
+    while (i < n && !TABLE.on[static_cast<unsigned char>(t[i])]) ++i;
+    return i;
+  }
 };
 
 using PYTHONMARKS = Marks<'#', '\'', '"'>;

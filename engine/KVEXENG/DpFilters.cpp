@@ -324,7 +324,11 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
   }
   if (M.DpBlkLnC) return;
 
-  if (M.DpVbC)
+  // The options exclude each other; the language filters, looked at first,
+  // are the ones used on the longest files.
+  if (M.DpLangSel != 0)
+    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel));
+  else if (M.DpVbC)
     DpVbComments(R, W);
   else if (M.DpVbFS || M.DpVbFC)
     DpVbFormACmt(R, W);
@@ -336,8 +340,6 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
     DpLeadWord(R, W);
   else if (M.DpPdsC)
     DpPound(R, W);
-  else if (M.DpLangSel != 0)
-    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel));
 }
 
 // Blanks W's recorded comment part (from CmtOfs to the end of the line) when
