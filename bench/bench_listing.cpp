@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace {

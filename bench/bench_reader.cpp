@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "Driver.h"
+#include "Reader.h"
 #include "kvexeng.h"
 
 namespace {

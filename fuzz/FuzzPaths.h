@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Driver.h"
+#include "Reader.h"
 #include "kvexeng.h"
 
 namespace kvexfuzz {

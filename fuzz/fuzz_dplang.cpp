@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Filters.h"
 #include "FuzzTarget.h"
 #include "kvexeng.h"
 
@@ -56,11 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     R->M.BlkLn.assign(kvex::MAXLINE, ' ');
     R->M.DpLnSv.assign(kvex::MAXLINE, 0);
   }
-  listing.M.ListF = true;
   for (const std::string& s : lines) {
     OneLine a(s), b(s);
-    kvex::ProcDpLines(compare, &compare.NFB, &a.w);
-    kvex::ProcDpLines(listing, &listing.NFB, &b.w);
+    kvex::ProcDpLines(compare, &compare.NFB, &a.w, kvex::DpPhase::Compare);
+    kvex::ProcDpLines(listing, &listing.NFB, &b.w, kvex::DpPhase::Listing);
     if (a.buf.back() != '\x7f' || b.buf.back() != '\x7f') kvexfuzz::Check("a filter wrote past the line");
     if (a.w.WkSCmt != b.w.WkSCmt || a.w.WkSPCmt != b.w.WkSPCmt || a.w.CmtOfs != b.w.CmtOfs)
       kvexfuzz::Check("the phases classify a line differently");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "Driver.h"
 #include "FuzzPaths.h"
 #include "FuzzTarget.h"
 #include "RowFeed.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "DpScan.h"
 
 namespace kvex {
@@ -61,8 +62,7 @@ constexpr ByExtension INTERPRETERS[] = {
 };
 
 std::string Lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  AsciiLowerInPlace(s.data(), s.size());
   return s;
 }
 
@@ -124,7 +124,7 @@ const char* DpKeywordForFile(const std::string& name, const std::string& firstLi
   return FromShebang(firstLine);
 }
 
-void DpLangLine(Run& R, FileBk* F, WkS* W, DpLang l) {
+void DpLangLine(Run& R, FileBk* F, WkS* W, DpLang l, DpPhase phase) {
   dplang::CmtRanges found;
   dplang::Scan(l, W->LchP, W->UCLnLen, F->Cmt, found);
   if (found.n == 0) return;
@@ -146,7 +146,7 @@ void DpLangLine(Run& R, FileBk* F, WkS* W, DpLang l) {
     W->WkSCmt = true;
   // The listing phase marks the line and leaves its text as read, unless
   // "xdpl" keeps the comments out of the listing.
-  if (R.M.ListF && !R.M.XDpL) return;
+  if (phase == DpPhase::Listing && !R.M.XDpL) return;
   for (int r = 0; r < found.n; ++r)
     std::memset(W->LchP + found.start[r], BLKCHAR,
                 static_cast<std::size_t>(std::min(found.end[r], n) - found.start[r]));

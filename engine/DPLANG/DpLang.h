@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -27,7 +28,7 @@ const char* DpLangKeyword(DpLang l);
 // when nothing but comment and blanks is on the line, WkSPCmt when code is
 // left, records the first comment position in CmtOfs, and carries what is
 // open at the line's end in F's comment state.
-void DpLangLine(Run& R, FileBk* F, WkS* W, DpLang l);
+void DpLangLine(Run& R, FileBk* F, WkS* W, DpLang l, DpPhase phase);
 
 // The don't-process keyword for a file ("dpyt", "dcfm", "ddlc", ...): by its
 // name's extension or its whole name (Makefile, Dockerfile, ...), and for a

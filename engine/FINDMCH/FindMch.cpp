@@ -2,10 +2,12 @@
 // window scan. Span setting, the probe, the section cut and the moved-line
 // search live in their own files.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <cstdint>
 #include <vector>
 
+#include "Filters.h"
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
@@ -63,8 +65,10 @@ void AdvanceWindow(MchState& G) {
   G.AdjBtmFl = 0;
   while (G.LTopSv <= G.LHigh && (L[G.LTopSv]->WkSMat || L[G.LTopSv]->WkSNoMat)) {
     if (L[G.LTopSv]->WkSMat) {
+      assert(L[G.LTopSv]->MchIdx >= 0);  // a matched line's partner
       G.RTopSv = L[G.LTopSv]->MchIdx + 1;
       while (G.RTopSv <= G.RHigh && R[G.RTopSv]->WkSMat) {
+        assert(R[G.RTopSv]->MchIdx >= 0);
         G.LTopSv = R[G.RTopSv]->MchIdx;
         ++G.RTopSv;
       }
@@ -91,7 +95,11 @@ void WindowScan(MchState& G) {
     G.Lindx2 = G.IndxSv = G.Lindex + 1;
     G.Rindex = L[G.Lindex]->MchIdx;
     if (G.Rindex < G.RTopSv) {
-      while (G.Rindex < G.RTopSv) G.Rindex = RN[G.Rindex];
+      // A candidate or chain link is an old index, never NOTSETUP.
+      while (G.Rindex < G.RTopSv) {
+        assert(G.Rindex >= 0);
+        G.Rindex = RN[G.Rindex];
+      }
       L[G.Lindex]->MchIdx = static_cast<std::int16_t>(G.Rindex);
     }
     if (G.Rindex >= G.RBtmSv || G.Rindex > G.RHigh) {

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "FindMch.h"
 #include "kvexeng.h"
 
 namespace kvex::findmch {
@@ -99,50 +101,52 @@ class LineBits {
   std::vector<std::uint64_t> w_;
 };
 
-// The matcher's working state for one section.
+// The matcher's working state for one section. FindMchBounded creates it
+// and fills the inputs; the comments say which routine sets each variable.
 struct MchState {
-  MS* MP = nullptr;
-  FileBk* LFBkP = nullptr;
-  FileBk* RFBkP = nullptr;
-  WkS** L = nullptr;  // new-file index array (LWkPP)
+  MS* MP = nullptr;         // the run state: SeqCompF and FMvLns are read from it
+  FileBk* LFBkP = nullptr;  // the new file's block
+  FileBk* RFBkP = nullptr;  // the old file's block
+  WkS** L = nullptr;  // new-file index array (LWkPP): FindMchBounded, after BuildIndex
   WkS** R = nullptr;  // old-file index array (RWkPP)
-  WkS* LTopWkS = nullptr;
-  WkS* RTopWkS = nullptr;
+  WkS* LTopWkS = nullptr;  // first record of the new file's section
+  WkS* RTopWkS = nullptr;  // first record of the old file's section
 
   // Window bounds.
-  int LHigh = -1, RHigh = -1;
-  int LTopSv = 0, RTopSv = 0;
-  int LBtmSv = 0, RBtmSv = 0;
-  int FPassSw = 0;
-  bool SeqCompF = false;
-  int AdjBtmFl = 0;
-  int HMtLIdx = 0, HMtRIdx = 0;
+  int LHigh = -1, RHigh = -1;  // last processable index of each side (the file blocks' High; SetEnd lowers them)
+  int LTopSv = 0, RTopSv = 0;  // first line of the current window (inclusive): AdvanceWindow, SetMatch
+  int LBtmSv = 0, RBtmSv = 0;  // window bottom (exclusive): a WkSBar line of the new side and its MchIdx; SetMatch, AdvanceWindow
+  int FPassSw = 0;             // 1 while the first pass runs (first window of a section of more than 16 lines a side), else 0
+  bool SeqCompF = false;       // copied from MS::SeqCompF: the last section, which is never cut
+  int AdjBtmFl = 0;            // set by AdvanceWindow when the top passed a matched line: the bottom is found again
+  int HMtLIdx = 0, HMtRIdx = 0;  // the first pass's cut point (last pair of the lowest span set): CkHMark, read by SetEnd
 
   // Scan state.
-  int Lindex = 0, Rindex = 0;
-  int Lindx2 = 0, Rindx2 = 0;
-  int MatchCt = 0;
-  int IndxSv = 0;
-  bool ExitSw = false;
-  int Lidx = 0, Ridx = 0;
-  int ContSw = 0;
+  int Lindex = 0, Rindex = 0;  // start pair of the run being measured (WindowScan, the moved-line sweep); SetMatch walks a span's pairs with it
+  int Lindx2 = 0, Rindx2 = 0;  // one past the run's last pair: WindowScan, SaveSpan's bridge
+  int MatchCt = 0;             // equal pairs in the run: WindowScan, cleared by SaveSpan
+  int IndxSv = 0;              // next new-file line to use as a start: WindowScan, raised by SaveSpan past each run
+  bool ExitSw = false;         // set by SaveSpan when it moved the scan position itself; WindowScan then carries on from there
+  int Lidx = 0, Ridx = 0;      // work indexes of the back-up (SaveSpan, the moved-line sweep)
 
   // The work of the search that runs (window search, then moved lines).
   WorkCount Work;
 
-  // Span list: SPANHIGH + 1 usable entries and one end mark.
+  // Span list: SPANHIGH + 1 usable entries and one end mark, sorted by
+  // SpanCt, largest first; filled by SaveSpan, emptied by each window.
   std::array<SpanSvStruct, SPANHIGH + 2> SpanSv{};
-  int Cidx = -1;
+  int Cidx = -1;  // last used entry of SpanSv, -1 when empty: SaveSpan, MvDown, the window loop
 
   // Span setting.
-  int SpanSvP = 0;  // list position being evaluated
-  int VSpanP = 0;   // list position set most recently
-  SpanSvStruct CrossSv{};
-  int Cross = 0;
-  int LstSvL1t = -1, LstTopL = -1, LstTopR = -1;
-  int LstSvL1b = -1, LstBtmL = -1, LstBtmR = -1;
+  int SpanSvP = 0;  // list position being evaluated (SetSpan)
+  int VSpanP = 0;   // list position set most recently (SetMatch)
+  SpanSvStruct CrossSv{};  // the first span CkCross examined since the last span was set; SpanCt 0: none
+  int Cross = 0;    // crossings CkCross found for the span being evaluated; 2 after a whole rotation
+  int LstSvL1t = -1, LstTopL = -1, LstTopR = -1;  // cached top fence: the SvL1 it is for and the fence pair; -1 none; reset by SetMatch
+  int LstSvL1b = -1, LstBtmL = -1, LstBtmR = -1;  // cached bottom fence, in the same way
 
-  // Bucket table on the top 13 bits of the hash; empty when released.
+  // Bucket table on the top 13 bits of the hash (BuildChains); empty when
+  // released, which happens at once unless the moved-line search needs it.
   std::vector<std::uint16_t> HTbl;
 
   // A number per line for its text: the lowest old index with that text;
@@ -184,9 +188,9 @@ bool SameCompressed(const WkS* a, const WkS* b);
 // different lines that share a hash are never marked as matched.
 bool PairEq(const MchState& G, int l, int r);
 
-// Fills the bucket table with the current old lines that pass `use` and
-// links each new line that passes `use` to its first equal old line; the
-// chains are shared by all new lines of one text.
+// Fills the bucket table with the current old lines and links each new line
+// to its first equal old line; the chains are shared by all new lines of one
+// text. With skipMatched, matched lines on either side are left out.
 void BuildChains(MchState& G, bool skipMatched);
 
 // FindMch with the given bounds, saying what each search spent.
@@ -194,14 +198,19 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
 
 void SaveSpan(MchState& G);
 void FileSpan(MchState& G, int BackUp);
-void SetNxtP(MchState& G, int* LLidx, int* RRidx);
+// A pair of line indexes (new, old) where the continuation probe found three
+// equal pairs in a row.
+struct ProbePoint {
+  int L = 0, R = 0;
+};
+std::optional<ProbePoint> SetNxtP(const MchState& G, int LLidx, int RRidx);
 void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi);
 
 void SetSpan(MchState& G);
 void CkCross(MchState& G);
 void MvDown(MchState& G);
-void TrimTop(MchState& G);
-void TrimBtm(MchState& G);
+void TrimTop(MchState& G, int FenceL, int FenceR);
+void TrimBtm(MchState& G, int BarL, int BarR);
 void SetMatch(MchState& G);
 void CkHMark(MchState& G);
 

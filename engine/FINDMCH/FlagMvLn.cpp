@@ -1,5 +1,7 @@
 // The moved-line search: unmatched lines whose text also occurs unmatched
 // in the other file are paired as moved lines, in any order.
+#include <cassert>
+
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
@@ -104,7 +106,10 @@ void FlagMvLn(MchState& G) {
       // The candidate, moved on past the old lines above the sweep's top.
       int r = L[G.Lindex]->MchIdx;
       if (r < G.RTopSv) {
-        while (r < G.RTopSv) r = RN[r];
+        while (r < G.RTopSv) {
+          assert(r >= 0);  // a candidate or chain link, never NOTSETUP
+          r = RN[r];
+        }
         L[G.Lindex]->MchIdx = static_cast<std::int16_t>(r);
       }
       if (G.Threshold() >= 1 && !LongerRunPossible(G, G.Lindex)) {

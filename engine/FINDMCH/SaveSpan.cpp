@@ -49,12 +49,10 @@ void SaveSpan(MchState& G) {
   }
 
   if (G.FPassSw == 1 && G.MatchCt + BackUp >= FPMINCT) {
-    G.Lidx = G.Lindx2;
-    G.Ridx = G.Rindx2;
-    SetNxtP(G, &G.Lidx, &G.Ridx);
-    if (G.ContSw == 1 && G.Lidx + 3 <= G.LBtmSv && G.Ridx + 3 <= G.RBtmSv) {
-      G.Lindx2 = G.Lidx + 3;
-      G.Rindx2 = G.Ridx + 3;
+    const auto p = SetNxtP(G, G.Lindx2, G.Rindx2);
+    if (p && p->L + 3 <= G.LBtmSv && p->R + 3 <= G.RBtmSv) {
+      G.Lindx2 = p->L + 3;
+      G.Rindx2 = p->R + 3;
       G.MatchCt += 3;
       G.ExitSw = true;
       return;

@@ -65,11 +65,9 @@ void SetMatch(MchState& G) {
       ++i;
       continue;
     }
-    G.Lindx2 = G.Lindex;
-    G.Rindx2 = G.Rindex;
-    SetNxtP(G, &G.Lindx2, &G.Rindx2);
-    if (G.ContSw == 0 || G.Lindx2 > S.SvL2 || G.Rindx2 > S.SvR2) break;  // off the span's path
-    if (G.Lindx2 == G.Lindex + 2 && G.Rindx2 == G.Rindex + 2) {
+    const auto p = SetNxtP(G, G.Lindex, G.Rindex);
+    if (!p || p->L > S.SvL2 || p->R > S.SvR2) break;  // off the span's path
+    if (p->L == G.Lindex + 2 && p->R == G.Rindex + 2) {
       // Across the gap only equal lines are paired, and a line already
       // matched is never paired again.
       if (PairEq(G, G.Lindex, G.Rindex + 1) && Free2(G, G.Lindex, G.Rindex + 1)) {
@@ -83,10 +81,10 @@ void SetMatch(MchState& G) {
         NoMat(G, G.Lindex + 1);
       }
     } else {
-      for (int l = G.Lindex; l < G.Lindx2; ++l) NoMat(G, l);
+      for (int l = G.Lindex; l < p->L; ++l) NoMat(G, l);
     }
-    G.Lindex = G.Lindx2;
-    G.Rindex = G.Rindx2;
+    G.Lindex = p->L;
+    G.Rindex = p->R;
   }
 }
 

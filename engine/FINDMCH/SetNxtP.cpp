@@ -12,22 +12,17 @@ constexpr int LSlots[SlotSize] = {1, 1, 0, 2, 2, 0, 2, 1};
 constexpr int RSlots[SlotSize] = {1, 0, 1, 2, 0, 2, 1, 2};
 }  // namespace
 
-// Moves *LLidx, *RRidx to the first probe point where three pairs in a row
-// are equal and sets ContSw to 1; leaves them alone with ContSw 0 when no
-// such point lies within the section.
-void SetNxtP(MchState& G, int* LLidx, int* RRidx) {
-  G.ContSw = 0;
+// The first probe point from (LLidx, RRidx) where three pairs in a row are
+// equal, or none when no such point lies within the section.
+std::optional<ProbePoint> SetNxtP(const MchState& G, int LLidx, int RRidx) {
   for (int n = 0; n < SlotSize; ++n) {
-    const int j = *LLidx + LSlots[n];
-    const int k = *RRidx + RSlots[n];
+    const int j = LLidx + LSlots[n];
+    const int k = RRidx + RSlots[n];
     if (j + 2 <= G.LHigh && k + 2 <= G.RHigh && LineEq(G.L[j], G.R[k]) &&
-        LineEq(G.L[j + 1], G.R[k + 1]) && LineEq(G.L[j + 2], G.R[k + 2])) {
-      *LLidx = j;
-      *RRidx = k;
-      G.ContSw = 1;
-      return;
-    }
+        LineEq(G.L[j + 1], G.R[k + 1]) && LineEq(G.L[j + 2], G.R[k + 2]))
+      return ProbePoint{j, k};
   }
+  return std::nullopt;
 }
 
 }  // namespace kvex::findmch

@@ -89,9 +89,7 @@ void SetSpan(MchState& G) {
       continue;
     }
     if (S.SvL1 <= fL || S.SvR1 <= fR) {  // begins at or above it
-      G.Lindex = fL;
-      G.Rindex = fR;
-      TrimTop(G);
+      TrimTop(G, fL, fR);
       continue;
     }
     int bL, bR;
@@ -101,9 +99,7 @@ void SetSpan(MchState& G) {
       continue;
     }
     if (S.SvL2 >= bL || S.SvR2 >= bR) {  // reaches the barrier
-      G.Lindex = bL;
-      G.Rindex = bR;
-      TrimBtm(G);
+      TrimBtm(G, bL, bR);
       continue;
     }
     CkCross(G);

@@ -5,9 +5,9 @@
 namespace kvex::findmch {
 
 // Drops pairs from the top of the span at SpanSvP until it starts below the
-// fence (Lindex, Rindex) on one side; a span that falls to the admission
+// fence (FenceL, FenceR) on one side; a span that falls to the admission
 // threshold is dropped, a survivor is re-sorted.
-void TrimTop(MchState& G) {
+void TrimTop(MchState& G, int FenceL, int FenceR) {
   SpanSvStruct& S = G.S();
   int l1 = S.SvL1, r1 = S.SvR1;
   do {
@@ -15,18 +15,22 @@ void TrimTop(MchState& G) {
       ++l1;
       ++r1;
       --S.SpanCt;
+    } else if (const auto p = SetNxtP(G, l1, r1)) {  // jump over a gap the first pass bridged
+      l1 = p->L;
+      r1 = p->R;
     } else {
-      SetNxtP(G, &l1, &r1);  // jump over a gap the first pass bridged
-      if (G.ContSw == 0) {
-        S.SpanCt = 0;  // the walk lost the span's path
-        break;
-      }
+      S.SpanCt = 0;  // the walk lost the span's path
+      break;
     }
-  } while (S.SpanCt != 0 && l1 <= G.Lindex && r1 <= G.Rindex);
+  } while (S.SpanCt != 0 && l1 <= FenceL && r1 <= FenceR);
 
   if (S.SpanCt > 0 && !PairEq(G, l1, r1)) {
-    SetNxtP(G, &l1, &r1);
-    if (G.ContSw == 0) S.SpanCt = 0;
+    if (const auto p = SetNxtP(G, l1, r1)) {
+      l1 = p->L;
+      r1 = p->R;
+    } else {
+      S.SpanCt = 0;
+    }
   }
   S.SvL1 = static_cast<std::int16_t>(l1);
   S.SvR1 = static_cast<std::int16_t>(r1);
@@ -39,9 +43,9 @@ void TrimTop(MchState& G) {
 }
 
 // Walks the span at SpanSvP again from its top and ends it before the
-// barrier (Lindex, Rindex); a span that falls to the admission threshold is
+// barrier (BarL, BarR); a span that falls to the admission threshold is
 // dropped, a survivor is re-sorted.
-void TrimBtm(MchState& G) {
+void TrimBtm(MchState& G, int BarL, int BarR) {
   SpanSvStruct& S = G.S();
   const int SpanCtSv = S.SpanCt;
   S.SpanCt = 0;
@@ -53,15 +57,13 @@ void TrimBtm(MchState& G) {
       ++S.SpanCt;
       nl = S.SvL2 + 1;
       nr = S.SvR2 + 1;
+    } else if (const auto p = SetNxtP(G, S.SvL2, S.SvR2)) {
+      nl = p->L;
+      nr = p->R;
     } else {
-      G.Lindx2 = S.SvL2;
-      G.Rindx2 = S.SvR2;
-      SetNxtP(G, &G.Lindx2, &G.Rindx2);
-      if (G.ContSw == 0) break;  // keep the pairs counted so far
-      nl = G.Lindx2;
-      nr = G.Rindx2;
+      break;  // keep the pairs counted so far
     }
-    if (S.SpanCt < SpanCtSv && nl < G.Lindex && nr < G.Rindex) {
+    if (S.SpanCt < SpanCtSv && nl < BarL && nr < BarR) {
       S.SvL2 = static_cast<std::int16_t>(nl);
       S.SvR2 = static_cast<std::int16_t>(nr);
     } else {

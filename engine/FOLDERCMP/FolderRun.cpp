@@ -4,11 +4,11 @@
 
 #include <sys/stat.h>
 
+#include "Driver.h"
 #include "FailText.h"
 #include "FolderInt.h"
 #include "FolderJson.h"
 #include "FolderSummary.h"
-#include "RunInt.h"
 
 namespace kvex::folder {
 

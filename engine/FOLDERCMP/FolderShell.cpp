@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Driver.h"
 #include "FolderInt.h"
 #include "FolderJson.h"
 #include "FolderSummary.h"

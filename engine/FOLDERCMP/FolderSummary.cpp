@@ -3,6 +3,7 @@
 #include "FolderSummary.h"
 
 #include "FolderInt.h"
+#include "ListGen.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Driver.h"
 #include "FolderInt.h"
 #include "RowFeed.h"
 #include "RowSink.h"

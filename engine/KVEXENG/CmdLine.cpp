@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "DpLang.h"
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -40,17 +42,14 @@ constexpr std::array<OptTbl, 37> Options{{
     {"dxml", 4, DXML},  {"dcfm", 4, DCFM},   {"dtex", 4, DTEX},   {"dauto", 5, DAUTO},
 }};
 
-constexpr int OPTLITLEN = sizeof(MS::OptLit);  // 120
 constexpr int FLAGLITADV = 5;  // a flag literal and the blank after it
 constexpr int SUBCLITLEN = 8;  // subc="x"
 constexpr int XTABLITLEN = 7;  // the blank before, xtab= and the digit
 constexpr int XTABLITADV = 8;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool SameNoCase(const std::string& s, std::size_t at, const char* word, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    if (Lower(s[at + i]) != word[i]) return false;
+    if (AsciiLower(s[at + i]) != word[i]) return false;
   return true;
 }
 
@@ -124,6 +123,142 @@ void SetFlag(MS& M, bool MS::*flag, const char* lit) {
   if (lit != nullptr) AddLit(M, lit, 4, FLAGLITADV);
 }
 
+// Blanks the recorded option text and sets the substitution character to
+// its default, before any keyword is seen.
+void ResetOptionText(MS& M) {
+  std::memset(M.OptLit, BLKCHAR, sizeof M.OptLit);
+  M.SubChar = LISTSUB;
+  M.OptLitIdx = 0;
+}
+
+// The new file name, from the start of the text: no blank is skipped before
+// it, so a text that begins with a blank names no new file.
+void NewFileName(Run& R, const std::string& s, std::size_t& pos) {
+  R.NFB.FName = TakeName(s, pos);
+}
+
+// The old file name, after the blanks that end the new one, when the text
+// goes on; leaves pos after it.
+void OldFileName(Run& R, const std::string& s, std::size_t& pos) {
+  while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
+  if (pos < s.size()) R.OFB.FName = TakeName(s, pos);
+}
+
+// The first entry of the table whose keyword the text at pos begins with,
+// letter case aside; null when there is none.
+const OptTbl* FindKeyword(const std::string& s, std::size_t pos) {
+  const std::size_t rest = s.size() - pos;
+  for (const OptTbl& o : Options) {
+    if (static_cast<std::size_t>(o.OptLen) <= rest &&
+        SameNoCase(s, pos, o.OptName, static_cast<std::size_t>(o.OptLen)))
+      return &o;
+  }
+  return nullptr;
+}
+
+// subc="x": the character two places on becomes the substitution character,
+// whatever it is; the closing quote is left to the loop as an unknown word.
+void SubcAction(MS& M, const std::string& s, std::size_t& pos) {
+  if (s.size() - pos < 3) {
+    pos = s.size();  // no value: nothing set, parsing ends
+    return;
+  }
+  pos += 2;
+  M.SubChar = s[pos];
+  pos += 1;
+  const char lit[SUBCLITLEN] = {'s', 'u', 'b', 'c', '=', '"', M.SubChar, '"'};
+  AddLit(M, lit, SUBCLITLEN, SUBCLITLEN);
+}
+
+// xtab=d: the digit after the keyword is the tab width (a non-digit gives 0);
+// kw is where the keyword starts.
+void XtabAction(MS& M, const std::string& s, std::size_t& pos, std::size_t kw) {
+  if (pos >= s.size()) return;  // no digit: nothing set, parsing ends
+  M.XTabChar = true;
+  const char d = s[pos];
+  M.XTabVal = static_cast<std::int16_t>((d >= '0' && d <= '9') ? d - '0' : 0);
+  // The literal starts one place before the keyword (normally the blank
+  // that separates it); a keyword is never at the very start of the text.
+  AddLit(M, s.data() + (kw > 0 ? kw - 1 : 0), XTABLITLEN, XTABLITADV);
+  pos += 1;
+}
+
+// Performs the action of keyword `id`, whose text ended just before pos and
+// started at kw; a keyword with a value takes it and moves pos past it.
+void KeywordAction(MS& M, std::int16_t id, const std::string& s, std::size_t& pos,
+                   std::size_t kw) {
+  switch (id) {
+    case OTEQ: M.OutFName = TakeName(s, pos); break;
+    case PAIRS: M.PairsFName = TakeName(s, pos); break;
+    case DELTA: SetListType(M, &MS::DeltaL); SetSumType(M, "Delta"); break;
+    case OVSUM: SetListType(M, &MS::OvSumL); SetSumType(M, "Ovsum"); break;
+    case CHNG: SetListType(M, &MS::ChngL); SetSumType(M, "Chng "); break;
+    case LONGL: SetListType(M, &MS::LongL); SetSumType(M, "Long "); break;
+    case NOLST: SetListType(M, &MS::NoListL); break;
+    case CNTL: SetListType(M, &MS::CntlL); break;
+    case REVDEL: SetListType(M, &MS::RevdL); break;
+    case IEOF: SetFlag(M, &MS::RdPEof, "ieof"); break;
+    case XDPL: SetFlag(M, &MS::XDpL, "xdpl"); break;
+    case ROVR: SetFlag(M, &MS::RefmOv, "rovr"); break;
+    case ICAS: SetFlag(M, &MS::IgCase, "icas"); break;
+    case MX80: SetFlag(M, &MS::Max80L, "mx80"); break;
+    case NOSS: SetFlag(M, &MS::NoSS, nullptr); break;
+    case LORL: SetFlag(M, &MS::LoRefm, "lorl"); break;
+    case APND: SetFlag(M, &MS::ApndOut, "apnd"); break;
+    case FMVL: SetFlag(M, &MS::FMvLns, "fmvl"); break;
+    case DVBC: SetDpOption(M, &MS::DpVbC); break;
+    case DVFS: SetDpOption(M, &MS::DpVbFS); break;
+    case DVFC: SetDpOption(M, &MS::DpVbFC); break;
+    case DCPP: SetDpOption(M, &MS::DpCppC); break;
+    case DBLK: SetDpOption(M, &MS::DpBlkLnC); break;
+    case DSEM: SetDpOption(M, &MS::DpSemiC); break;
+    case DREM: SetDpOption(M, &MS::DpRemC); break;
+    case DPDS: SetDpOption(M, &MS::DpPdsC); break;
+    case DPDL: SetDpOption(M, &MS::DpDLC); break;
+    case DPYT: SetDpLang(M, DpLang::Python); break;
+    case DSHL: SetDpLang(M, DpLang::Shell); break;
+    case DSQL: SetDpLang(M, DpLang::Sql); break;
+    case DLUA: SetDpLang(M, DpLang::Lua); break;
+    case DXML: SetDpLang(M, DpLang::Xml); break;
+    case DCFM: SetDpLang(M, DpLang::CFamily); break;
+    case DTEX: SetDpLang(M, DpLang::Tex); break;
+    case DAUTO:
+      ClearDpOptions(M);
+      M.DpAuto = true;
+      break;
+    case SUBC: SubcAction(M, s, pos); break;
+    case XTAB: XtabAction(M, s, pos, kw); break;
+    default: break;
+  }
+}
+
+// Takes the keywords from pos to the end of the text. After a keyword's
+// action the loop goes on where the action left off, without looking for a
+// blank, so the rest of a word is parsed again; a word that begins with no
+// keyword is skipped.
+void OptionLoop(MS& M, const std::string& s, std::size_t pos) {
+  while (true) {
+    while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
+    if (pos >= s.size()) return;
+    const OptTbl* hit = FindKeyword(s, pos);
+    if (hit == nullptr) {
+      while (pos < s.size() && s[pos] != BLKCHAR) ++pos;
+      continue;
+    }
+    const std::size_t kw = pos;
+    pos += static_cast<std::size_t>(hit->OptLen);
+    KeywordAction(M, hit->OptCaseVal, s, pos, kw);
+  }
+}
+
+// Without a listing-type keyword the listing is the change listing.
+void DefaultListType(MS& M) {
+  if (!(M.OvSumL || M.ChngL || M.DeltaL || M.LongL || M.NoListL || M.RevdL || M.CntlL)) {
+    M.ChngL = true;
+    std::memcpy(M.SumType, "Chng", 4);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> OptionKeywords() {
@@ -164,106 +299,12 @@ std::size_t KeywordStart(const std::string& CmdLine) {
 // Parses CmdLine into the new and old file names, the listing file name and
 // the option fields of the run state. Never fails: unknown words are skipped.
 void CmdLnBkDown(Run& R, const std::string& CmdLine) {
-  MS& M = R.M;
-  const std::string& s = CmdLine;
-  std::memset(M.OptLit, BLKCHAR, sizeof M.OptLit);
-  M.SubChar = LISTSUB;
-  M.OptLitIdx = 0;
-
+  ResetOptionText(R.M);
   std::size_t pos = 0;
-  R.NFB.FName = TakeName(s, pos);
-  while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
-  if (pos < s.size()) R.OFB.FName = TakeName(s, pos);
-
-  while (true) {
-    while (pos < s.size() && s[pos] == BLKCHAR) ++pos;
-    if (pos >= s.size()) break;
-    const std::size_t rest = s.size() - pos;
-    const OptTbl* hit = nullptr;
-    for (const OptTbl& o : Options) {
-      if (static_cast<std::size_t>(o.OptLen) <= rest &&
-          SameNoCase(s, pos, o.OptName, static_cast<std::size_t>(o.OptLen))) {
-        hit = &o;
-        break;
-      }
-    }
-    if (hit == nullptr) {
-      while (pos < s.size() && s[pos] != BLKCHAR) ++pos;
-      continue;
-    }
-    const std::size_t kw = pos;  // where the keyword starts
-    pos += static_cast<std::size_t>(hit->OptLen);
-    switch (hit->OptCaseVal) {
-      case OTEQ: M.OutFName = TakeName(s, pos); break;
-      case PAIRS: M.PairsFName = TakeName(s, pos); break;
-      case DELTA: SetListType(M, &MS::DeltaL); SetSumType(M, "Delta"); break;
-      case OVSUM: SetListType(M, &MS::OvSumL); SetSumType(M, "Ovsum"); break;
-      case CHNG: SetListType(M, &MS::ChngL); SetSumType(M, "Chng "); break;
-      case LONGL: SetListType(M, &MS::LongL); SetSumType(M, "Long "); break;
-      case NOLST: SetListType(M, &MS::NoListL); break;
-      case CNTL: SetListType(M, &MS::CntlL); break;
-      case REVDEL: SetListType(M, &MS::RevdL); break;
-      case IEOF: SetFlag(M, &MS::RdPEof, "ieof"); break;
-      case XDPL: SetFlag(M, &MS::XDpL, "xdpl"); break;
-      case ROVR: SetFlag(M, &MS::RefmOv, "rovr"); break;
-      case ICAS: SetFlag(M, &MS::IgCase, "icas"); break;
-      case MX80: SetFlag(M, &MS::Max80L, "mx80"); break;
-      case NOSS: SetFlag(M, &MS::NoSS, nullptr); break;
-      case LORL: SetFlag(M, &MS::LoRefm, "lorl"); break;
-      case APND: SetFlag(M, &MS::ApndOut, "apnd"); break;
-      case FMVL: SetFlag(M, &MS::FMvLns, "fmvl"); break;
-      case DVBC: SetDpOption(M, &MS::DpVbC); break;
-      case DVFS: SetDpOption(M, &MS::DpVbFS); break;
-      case DVFC: SetDpOption(M, &MS::DpVbFC); break;
-      case DCPP: SetDpOption(M, &MS::DpCppC); break;
-      case DBLK: SetDpOption(M, &MS::DpBlkLnC); break;
-      case DSEM: SetDpOption(M, &MS::DpSemiC); break;
-      case DREM: SetDpOption(M, &MS::DpRemC); break;
-      case DPDS: SetDpOption(M, &MS::DpPdsC); break;
-      case DPDL: SetDpOption(M, &MS::DpDLC); break;
-      case DPYT: SetDpLang(M, DpLang::Python); break;
-      case DSHL: SetDpLang(M, DpLang::Shell); break;
-      case DSQL: SetDpLang(M, DpLang::Sql); break;
-      case DLUA: SetDpLang(M, DpLang::Lua); break;
-      case DXML: SetDpLang(M, DpLang::Xml); break;
-      case DCFM: SetDpLang(M, DpLang::CFamily); break;
-      case DTEX: SetDpLang(M, DpLang::Tex); break;
-      case DAUTO:
-        ClearDpOptions(M);
-        M.DpAuto = true;
-        break;
-      case SUBC: {
-        // subc="x": the character two places on is taken whatever it is.
-        if (s.size() - pos < 3) {
-          pos = s.size();  // no value: nothing set, parsing ends
-          break;
-        }
-        pos += 2;
-        M.SubChar = s[pos];
-        pos += 1;
-        const char lit[SUBCLITLEN] = {'s', 'u', 'b', 'c', '=', '"', M.SubChar, '"'};
-        AddLit(M, lit, SUBCLITLEN, SUBCLITLEN);
-        break;
-      }
-      case XTAB: {
-        if (pos >= s.size()) break;  // no digit: nothing set, parsing ends
-        M.XTabChar = true;
-        const char d = s[pos];
-        M.XTabVal = static_cast<std::int16_t>((d >= '0' && d <= '9') ? d - '0' : 0);
-        // The literal starts one place before the keyword (normally the blank
-        // that separates it); a keyword is never at the very start of the text.
-        AddLit(M, s.data() + (kw > 0 ? kw - 1 : 0), XTABLITLEN, XTABLITADV);
-        pos += 1;
-        break;
-      }
-      default: break;
-    }
-  }
-
-  if (!(M.OvSumL || M.ChngL || M.DeltaL || M.LongL || M.NoListL || M.RevdL || M.CntlL)) {
-    M.ChngL = true;
-    std::memcpy(M.SumType, "Chng", 4);
-  }
+  NewFileName(R, CmdLine, pos);
+  OldFileName(R, CmdLine, pos);
+  OptionLoop(R.M, CmdLine, pos);
+  DefaultListType(R.M);
 }
 
 }  // namespace kvex

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AsciiCase.h"
 #include "DpLang.h"
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -29,7 +31,7 @@ char At(const WkS* W, int i) {
   return W->LchP[i];
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr auto Lower = AsciiLower;
 
 // True when the n characters of W's line from position p are the lower-case
 // word kw in any mix of case (A to Z folded only). The caller checks the length.
@@ -47,7 +49,9 @@ int FirstNonBlank(const WkS* W) {
 }
 
 // Marks W's line as a comment from position p to its end.
-void Mark(Run& R, WkS* W, int p) { CkCmtPart(R.M, W, W->LchP, p, W->UCLnLen); }
+void Mark(Run& R, WkS* W, int p, DpPhase Phase) {
+  CkCmtPart(R.M, W, W->LchP, p, W->UCLnLen, Phase);
+}
 
 // True when the line is blanks only, or a single NUL.
 bool IsBlankLine(const MS& M, const WkS* W) {
@@ -61,33 +65,34 @@ bool IsBlankLine(const MS& M, const WkS* W) {
 
 // "dsem" and "drem": a line whose first non-blank character is a semicolon, or
 // whose first non-blank word begins with rem, is marked from there.
-void DpLeadWord(Run& R, WkS* W) {
+void DpLeadWord(Run& R, WkS* W, DpPhase Phase) {
   const int p = FirstNonBlank(W);
   if (p < 0) return;
   if (R.M.DpSemiC) {
-    if (At(W, p) == ';') Mark(R, W, p);
+    if (At(W, p) == ';') Mark(R, W, p, Phase);
   } else if (W->UCLnLen - p >= REMLEN && WordAt(W, p, "rem", REMLEN)) {
-    Mark(R, W, p);
+    Mark(R, W, p, Phase);
   }
 }
 
 // "dpds": every # marks a comment from its position; once the first has
 // marked the rest of the line, no later # is seen.
-void DpPound(Run& R, WkS* W) {
+void DpPound(Run& R, WkS* W, DpPhase Phase) {
   for (int i = 0; i < W->UCLnLen; ++i)
-    if (At(W, i) == '#') Mark(R, W, i);
+    if (At(W, i) == '#') Mark(R, W, i, Phase);
 }
 
 }  // namespace
 
 // Marks the text of CkLnWkS from CmtOfs to the end of its LnStrLen characters
 // as a comment: blanks it, and sets WkSCmt when the comment starts the line or
-// nothing but blanks stands before it, WkSPCmt otherwise. In the listing phase
-// without "xdpl" the text is put back at once, so that the line is only marked.
+// nothing but blanks stands before it, WkSPCmt otherwise. In the listing
+// phase (Phase) without "xdpl" the text is put back at once, so that the line
+// is only marked.
 // The lowest position marked on the line is kept in CkLnWkS->CmtOfs.
-void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen) {
+void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen, DpPhase Phase) {
   if (CmtOfs < 0) CmtOfs = 0;
-  const bool Keep = !M.XDpL && M.ListF;
+  const bool Keep = !M.XDpL && Phase == DpPhase::Listing;
   if (Keep) {
     if (static_cast<int>(M.DpLnSv.size()) < LnStrLen)
       M.DpLnSv.resize(static_cast<std::size_t>(std::max(LnStrLen, MAXLINE)));
@@ -118,7 +123,7 @@ void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen) {
 // between lines. A REM candidate (also inside a string) is taken at position 0;
 // later, only when it stands alone as a word and nothing but blanks, or blanks
 // after a colon, precede it. Once one candidate is rejected, so are the rest.
-void DpVbComments(Run& R, WkS* LnWkS) {
+void DpVbComments(Run& R, WkS* LnWkS, DpPhase Phase) {
   WkS* W = LnWkS;
   const int n = W->UCLnLen;
   bool InStr = false;
@@ -130,13 +135,13 @@ void DpVbComments(Run& R, WkS* LnWkS) {
       continue;
     }
     if (c == '\'' && !InStr) {
-      Mark(R, W, i);
+      Mark(R, W, i, Phase);
       return;
     }
     if (n - i < REMLEN || !WordAt(W, i, "rem", REMLEN)) continue;
     if (Rejected) continue;
     if (i == 0) {
-      Mark(R, W, 0);
+      Mark(R, W, 0, Phase);
       return;
     }
     if (i + REMLEN < n && At(W, i + REMLEN) != BLKCHAR) {
@@ -146,11 +151,11 @@ void DpVbComments(Run& R, WkS* LnWkS) {
     int k = i - 1;
     while (k >= 0 && At(W, k) == BLKCHAR) --k;
     if (k < 0) {
-      Mark(R, W, 0);
+      Mark(R, W, 0, Phase);
       return;
     }
     if (At(W, k) == ':') {  // REM after a statement separator
-      Mark(R, W, k);
+      Mark(R, W, k, Phase);
       return;
     }
     Rejected = true;
@@ -162,11 +167,11 @@ void DpVbComments(Run& R, WkS* LnWkS) {
 // (WkSCmt and WkSVbFL) without blanking. Outside the block "dvfc" applies the
 // comment filter. The nesting depth and the end of the block live in MS and
 // are reset for each file of each section.
-void DpVbFormACmt(Run& R, WkS* LnWkS) {
+void DpVbFormACmt(Run& R, WkS* LnWkS, DpPhase Phase) {
   MS& M = R.M;
   WkS* W = LnWkS;
   if (M.VbFormEndFnd) {
-    if (M.DpVbFC) DpVbComments(R, W);
+    if (M.DpVbFC) DpVbComments(R, W, Phase);
     return;
   }
   // The first five characters after the leading blanks, padded with blanks.
@@ -187,7 +192,7 @@ void DpVbFormACmt(Run& R, WkS* LnWkS) {
     W->WkSCmt = true;  // a line inside the section
     W->WkSVbFL = true;
   } else if (M.DpVbFC) {
-    DpVbComments(R, W);  // before the first Begin line
+    DpVbComments(R, W, Phase);  // before the first Begin line
   }
 }
 
@@ -196,7 +201,7 @@ void DpVbFormACmt(Run& R, WkS* LnWkS) {
 // carried to the next line in the file's StrOn with PAstCmt or BrackCmt; the
 // line where it closes is then a comment from position 0. A brace followed by
 // $ is a compiler directive and stays code.
-void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
+void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase) {
   FileBk* F = LnFBlk;
   WkS* W = LnWkS;
   const int n = W->UCLnLen;
@@ -225,7 +230,7 @@ void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
       InSome = true;
       ++i;
     } else if (c1 == '*' && c2 == ')' && InParen) {
-      Mark(R, W, ParenStart);
+      Mark(R, W, ParenStart, Phase);
       InParen = false;
       InSome = false;
       ++i;
@@ -236,7 +241,7 @@ void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
     } else if (c1 == '}' && InBrace) {
       InBrace = false;
       InSome = false;
-      Mark(R, W, BraceStart);
+      Mark(R, W, BraceStart, Phase);
     } else if (c1 == '\'' && !InParen && !InBrace) {
       InSome = !InSome;  // a string; one left open is not carried over
     }
@@ -245,11 +250,11 @@ void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
   if (InParen) {
     F->StrOn() = true;
     F->PAstCmt() = true;
-    Mark(R, W, ParenStart);
+    Mark(R, W, ParenStart, Phase);
   } else if (InBrace) {
     F->StrOn() = true;
     F->BrackCmt() = true;
-    Mark(R, W, BraceStart);
+    Mark(R, W, BraceStart, Phase);
   }
 }
 
@@ -258,7 +263,7 @@ void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
 // double quotes (a string open at the end of a line is carried in StrOn).
 // A // stops the scan at once and carries nothing, even out of an open block;
 // an escaped double quote neither opens nor closes a string.
-void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
+void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase) {
   FileBk* F = LnFBlk;
   WkS* W = LnWkS;
   const int n = W->UCLnLen;
@@ -279,7 +284,7 @@ void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
     const char c2 = i + 1 < n ? At(W, i + 1) : BLKCHAR;
     if (c1 == '/' && !InStr) {
       if (c2 == '/') {
-        Mark(R, W, i);
+        Mark(R, W, i, Phase);
         return;
       }
       if (c2 == '*') {
@@ -288,7 +293,7 @@ void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
         ++i;
       }
     } else if (c1 == '*' && c2 == '/' && InBlk && !InStr) {
-      Mark(R, W, BlkStart);
+      Mark(R, W, BlkStart, Phase);
       InBlk = false;
       ++i;
     } else if (c1 == '"') {
@@ -299,18 +304,18 @@ void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
   }
 
   if (InBlk) {
-    Mark(R, W, BlkStart);
+    Mark(R, W, BlkStart, Phase);
     F->SAstCmt() = true;
   } else if (InStr) {
     F->StrOn() = true;
   }
 }
 
-// Applies the don't-process option in force to line LnWkS of file LnFBlk.
-// Called only when DpOpts is set. Records the file's comment state before the
+// Applies the don't-process option in force to line LnWkS of file LnFBlk in
+// the given phase. Called only when DpOpts is set. Records the file's comment state before the
 // line in CmtBefore and the start of the line's comment part in CmtOfs.
 // Blank lines (and a single NUL) are don't-process lines under every option.
-void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
+void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase) {
   if (LnFBlk == nullptr || LnWkS == nullptr) return;
   MS& M = R.M;
   WkS* W = LnWkS;
@@ -327,19 +332,19 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS) {
   // The options exclude each other; the language filters, looked at first,
   // are the ones used on the longest files.
   if (M.DpLangSel != 0)
-    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel));
+    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel), Phase);
   else if (M.DpVbC)
-    DpVbComments(R, W);
+    DpVbComments(R, W, Phase);
   else if (M.DpVbFS || M.DpVbFC)
-    DpVbFormACmt(R, W);
+    DpVbFormACmt(R, W, Phase);
   else if (M.DpDLC)
-    DpDLComments(R, LnFBlk, W);
+    DpDLComments(R, LnFBlk, W, Phase);
   else if (M.DpCppC)
-    DpCppComments(R, LnFBlk, W);
+    DpCppComments(R, LnFBlk, W, Phase);
   else if (M.DpSemiC || M.DpRemC)
-    DpLeadWord(R, W);
+    DpLeadWord(R, W, Phase);
   else if (M.DpPdsC)
-    DpPound(R, W);
+    DpPound(R, W, Phase);
 }
 
 // Blanks W's recorded comment part (from CmtOfs to the end of the line) when

@@ -6,11 +6,12 @@
 #include <new>
 #include <string>
 
+#include "AsciiCase.h"
 #include "CmdBlockProtocol.h"
+#include "Driver.h"
 #include "FolderCompare.h"
 #include "FolderRun.h"
 #include "RowFeed.h"
-#include "RunInt.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -25,9 +26,7 @@ constexpr std::size_t FAULTTEXTLEN = 256;  // room for an exception's own text
 bool StartsNoCase(const std::string& s, const char* key, std::size_t n) {
   if (s.size() < n) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != key[i]) return false;
+    if (AsciiLower(s[i]) != key[i]) return false;
   }
   return true;
 }

@@ -9,6 +9,8 @@
 #define KVEX_CMPRESS_SHUFFLE 1
 #endif
 
+#include "AsciiCase.h"
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -33,8 +35,7 @@ struct PrepCount {
 // Folds the letters A to Z of n characters to lower case; every other byte,
 // those from 128 to 255 included, is compared exactly and left alone.
 void FoldCase(char* p, int n) {
-  for (int k = 0; k < n; ++k)
-    if (p[k] >= 'A' && p[k] <= 'Z') p[k] = static_cast<char>(p[k] - 'A' + 'a');
+  if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
 // Prepares line W under the don't-process option in force: the filter works
@@ -45,7 +46,7 @@ void FoldCase(char* p, int n) {
 // DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
 void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   if (W->LchP == nullptr) {  // a record without text compares as an empty line
-    ProcDpLines(R, &F, W);
+    ProcDpLines(R, &F, W, DpPhase::Compare);
     W->CLnLen = 0;
     W->HashVal = 0;
     ++F.DpCounted;
@@ -59,7 +60,7 @@ void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   W->RawP = raw;
   W->RawLen = W->UCLnLen;
   W->LchP = filtered;
-  ProcDpLines(R, &F, W);
+  ProcDpLines(R, &F, W, DpPhase::Compare);
   if (W->WkSCmt) {
     W->LchP = raw;  // the matcher never looks at it; the listing reads RawP
     F.DpFound = true;

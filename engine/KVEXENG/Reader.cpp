@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Reader.h"
 #include "kvexeng.h"
 
 namespace kvex {

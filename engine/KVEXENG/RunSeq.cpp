@@ -11,7 +11,11 @@
 #include <cstdio>
 
 #include "DpLang.h"
-#include "RunInt.h"
+#include "Driver.h"
+#include "Filters.h"
+#include "FindMch.h"
+#include "ListGen.h"
+#include "Reader.h"
 #include "kvexeng.h"
 
 namespace kvex {

@@ -1,5 +1,8 @@
 // Data model of the compare engine: the run-state record MS, the file record
 // FileBk, the line record WkS, and the Run object that holds one comparison.
+// The modules' routines are declared in their interface headers: Driver.h,
+// Reader.h, Filters.h, Platform.h (KVEXENG), FindMch.h (FINDMCH) and
+// ListGen.h (LISTGEN).
 //
 // The records keep their historical field names and widths where the width is
 // observable (hashes, check values, line indexes); memory is owned by RAII
@@ -8,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +58,7 @@ inline constexpr char EOFCHAR = 26;
 inline constexpr char BLKCHAR = 32;
 
 inline constexpr int LINEOUTLEN = 132;  // width of a composed listing line
+inline constexpr int OPTLITLEN = 120;   // characters of the options' text in the summary (MS::OptLit)
 
 // Return codes of a run.
 inline constexpr std::uint16_t CMPOK = 0;
@@ -93,28 +98,28 @@ struct CmtState {
 struct WkS {
   WkS* FwdLnk = nullptr;  // next record; null after the end record
   WkS* BckLnk = nullptr;  // previous record
-  char* LchP;                 // text as read, later the compressed text
+  char* LchP = nullptr;       // text as read, later the compressed text
   char* LPartCP = nullptr;    // old lines: full text of a matched line blanked for the reformat test
   char* RawP = nullptr;       // the text as read, kept for the listing when the line is prepared
   std::int16_t RawLen = 0;    // its characters
-  union {
-    std::int16_t UCLnLen;     // characters, as read
-    std::int16_t CLnLen;      // 16-bit words, after compression
-  };
-  bool WkSEnd = false;
-  bool WkSMat = false;
-  bool WkSNoMat = false;
-  bool WkSRefm = false;
-  bool WkSBar = false;
-  bool WkSMoved = false;
-  bool WkSCmt = false;
-  bool WkSPCmt = false;
-  bool WkSVbFL = false;
-  std::int16_t MchIdx = 0;
-  union {
-    std::int16_t HChain;      // old lines: next old line with identical text
-    std::int16_t ItemLen;     // first line of a change run: its length
-  };
+  // The line's two lengths are fields of their own rather than one shared
+  // field: the record keeps its size (the flags below leave the room) and
+  // neither length depends on the phase it is read in.
+  std::int16_t UCLnLen = 0;   // characters of the text in LchP as read (or put back for the listing)
+  std::int16_t CLnLen = 0;    // 16-bit words of the compressed text, set by the line preparation
+  bool WkSEnd = false;    // the section's end record (set by the reader, moved by the cut and the filters)
+  bool WkSMat = false;    // matched to the line at MchIdx (the matcher)
+  bool WkSNoMat = false;  // no partner can be found, or paired as moved (the matcher)
+  bool WkSRefm = false;   // matched, but the texts as read differ: reformatted (the listing's classification)
+  bool WkSBar = false;    // first line of a set span, or the end record: a window bottom (the matcher)
+  bool WkSMoved = false;  // paired with the line at MchIdx as moved (the moved-line search)
+  bool WkSCmt = false;    // a whole-line don't-process line, out of the matching (the filters)
+  bool WkSPCmt = false;   // carries a comment part from CmtOfs on (the filters)
+  bool WkSVbFL = false;   // a line of the Visual Basic form section (the form filter)
+  std::int16_t MchIdx = 0;  // the partner's index, a candidate while the matcher runs; end records: each other's index
+  // Like the two lengths, fields of their own in room the record has anyway.
+  std::int16_t HChain = 0;    // old lines: next old line with identical text (the matcher's)
+  std::int16_t ItemLen = 0;   // first line of a match, reformat, insert or delete run: its length (the listing's)
   std::uint16_t HashVal = 0;
   std::int64_t RecNum = 0;     // line number in its file (64-bit: files of any length)
   // Where the compare phase found the line's comment part to start (the
@@ -129,8 +134,6 @@ struct WkS {
   std::uint8_t LnEnd = LNEND_NONE;
   std::uint8_t CmpForm = CMPFORM_PACKED;  // what LchP holds once prepared
   std::uint64_t CmpHash = 0;  // TextHash64 of the compressed text, when LchP holds the text as read
-
-  WkS() : LchP(nullptr), UCLnLen(0), HChain(0) {}
 };
 // Records live in the section arena, which frees their memory without
 // running destructors; indexes into a section (MchIdx, WkSNum) are 16-bit.
@@ -189,6 +192,16 @@ struct FileBk {
   bool& BrackCmt() { return Cmt.BrackCmt; }
 };
 
+// The record at index i of a section's index array (FileBk::WkPP). Indexes
+// come from 16-bit record fields (MchIdx, a run's first line plus its
+// length), where NOTSETUP or any negative value means "no line": such a
+// value is the caller's fault and must never reach the vector as a huge
+// unsigned index, so it is checked here rather than converted.
+inline WkS* LineAt(const std::vector<WkS*>& idx, int i) {
+  assert(i >= 0 && static_cast<std::size_t>(i) < idx.size());
+  return idx[static_cast<std::size_t>(i)];
+}
+
 using cstk = std::array<char, LINEOUTLEN>;
 
 // A match line of the change listing not yet composed: the pair and whether
@@ -201,48 +214,70 @@ struct HeldMatch {
 
 // ---- MS: the run state --------------------------------------------------------
 struct MS {
-  bool RdPEof = false;
-  bool RefmOv = false;
-  bool FMvLns = false;
-  bool ApndOut = false;
-  bool OvSumL = false, DeltaL = false, ChngL = false, LongL = false, RevdL = false,
-       CntlL = false, NoListL = false;
-  bool NoSS = false;
-  bool LoRefm = false;
-  bool LPageHdr = false;
-  bool DpOpts = false;
-  bool DpDLC = false, DpVbC = false, DpVbFS = false, DpVbFC = false, DpCppC = false,
-       DpBlkLnC = false, DpSemiC = false, DpRemC = false, DpPdsC = false;
+  // Options of the command line: set by CmdLnBkDown (CmdLine.cpp) before any
+  // file is opened and not changed afterwards, but for the don't-process
+  // options that Inita may clear.
+  bool RdPEof = false;    // "ieof": an end-of-file character (26) inside a file is kept as data; the summary warns WARN01 instead of WARN02
+  bool RefmOv = false;    // "rovr": no reformat test, reformatted pairs count as matched; an equal run ends "filtered equivalent"
+  bool FMvLns = false;    // "fmvl": the matcher's moved-line search runs after the window search
+  bool ApndOut = false;   // "apnd": the listing is appended to an existing listing file
+  // The listing type: exactly one of these seven is set once the command
+  // line is parsed, the last keyword winning, ChngL when none is given.
+  bool OvSumL = false;    // "ovsum": a header line per block of changes, no lines
+  bool DeltaL = false;    // "delta": the changes only, block by block
+  bool ChngL = false;     // "chng" (the default): the changes in their context
+  bool LongL = false;     // "long": every line of the new file, changes interleaved
+  bool RevdL = false;     // "revdel": the update deck instead of a listing
+  bool CntlL = false;     // "cntl": the walk of "long"; only some don't-process options stay
+  bool NoListL = false;   // "nolst": no listing file at all
+  bool NoSS = false;      // "noss": no summary and statistics section, no update trailer
+  bool LoRefm = false;    // "lorl": each reformatted new line is followed by its old line
+  bool LPageHdr = false;  // set by ListPut once a page header is out: every later one is preceded by a blank line
+  bool DpOpts = false;    // set by Inita: some don't-process option (one of the ten below) is in force
+  // The don't-process option in force, at most one (the last keyword
+  // wins); Inita clears all but DpDLC, DpVbFS, DpVbFC and DpPdsC for the
+  // update deck and "cntl".
+  bool DpDLC = false;     // "ddlc": Delphi comments
+  bool DpVbC = false;     // "dvbc": Visual Basic comments
+  bool DpVbFS = false;    // "dvfs": the Visual Basic form section
+  bool DpVbFC = false;    // "dvfc": the form section, then Visual Basic comments
+  bool DpCppC = false;    // "dcpp": C and C++ comments
+  bool DpBlkLnC = false;  // "dblk": blank lines only (blank lines are left out under every option)
+  bool DpSemiC = false;   // "dsem": lines whose first non-blank is a semicolon
+  bool DpRemC = false;    // "drem": lines whose first word begins with REM
+  bool DpPdsC = false;    // "dpds": comments from a # on
   // A language filter in force (a DpLang value, 0 for none); "dauto" asks
   // for the filter of the new file's type, and DpAutoPick names what it
   // chose (empty: nothing fitted).
-  std::uint8_t DpLangSel = 0;
-  bool DpAuto = false;
-  std::string DpAutoPick;
-  bool IgCase = false;
-  bool XTabChar = false;
-  bool XDpL = false;
-  bool Max80L = false;
-  bool SeqCompF = false;
-  bool MisMtch = false;
-  bool ListF = false;
-  bool FTimeH = false;
-  bool NewPgF = false;
-  bool TrailPurge = false, TrailMsg = false;
-  bool VbFormEndFnd = false;
+  std::uint8_t DpLangSel = 0;  // "dpyt" ... (CmdLnBkDown), or Inita's choice for "dauto"
+  bool DpAuto = false;         // "dauto": Inita picks the language filter by the new file's type
+  std::string DpAutoPick;      // set by Inita: the keyword "dauto" chose, empty when none fitted
+  bool IgCase = false;    // "icas": A to Z folded to lower case before lines are compressed and hashed; the listing's texts tests ignore case
+  bool XTabChar = false;  // "xtab=": the reader expands tabs to blanks, XTabVal wide
+  bool XDpL = false;      // "xdpl": don't-process lines and comment parts are left out of the listing
+  bool Max80L = false;    // "mx80": listing lines are cut at 80 characters
+  // State of the run, set as it goes.
+  bool SeqCompF = false;  // set by ReadPass when both files have ended: the section being compared is the last one
+  bool MisMtch = false;   // set by ReadPass when a section's raw lines or line counts differ; never cleared, so it stays set across sections and every later section is prepared and matched too
+  bool ListF = false;     // set by ListGen while a section is listed, cleared by ProcSeq at each section's start (the filters take their phase as a DpPhase argument instead)
+  bool FTimeH = false;    // set by the listing when the first listed section asks for its page header; cleared by ProcSeq before the first section
+  bool NewPgF = false;    // a page header is owed before the next listing line: set by the listing and the summary, cleared by ListPut
+  bool TrailPurge = false;  // set by the change listing's context filter while it collects the context after a change
+  bool TrailMsg = false;    // set by the context filter when lines were cut from the context: a cut-off line is owed; cleared when written
+  bool VbFormEndFnd = false;  // set by the form-section filter when the Visual Basic form section of the current file has ended; reset before each file's pass
 
-  char SubChar = LISTSUB;
-  std::int16_t XTabVal = 0;
-  std::uint16_t RetCode = 0;
-  std::uint16_t NewHashV = 0;
-  char SumType[5] = {};
-  char OptLit[120] = {};
-  std::string OutFName;
+  char SubChar = LISTSUB;      // shown for control characters in listing lines; "subc" sets another
+  std::int16_t XTabVal = 0;    // "xtab=": the tab width, one digit
+  std::uint16_t RetCode = 0;   // the run's return code: CMPOK or an ERR_ code
+  std::uint16_t NewHashV = 0;  // the update deck's check value over the new file's lines
+  char SumType[5] = {};        // the listing type's name in the summary (no terminator)
+  char OptLit[OPTLITLEN] = {}; // the options in force as the summary prints them, blank-filled
+  std::string OutFName;        // "ot=": the listing file's name, or the default
   OutFile OutFHdl;          // listing file; not open when no listing is written
-  std::int16_t OptLitIdx = 0;
-  std::int16_t CStkIdx = 0;
+  std::int16_t OptLitIdx = 0;  // next free position in OptLit
+  std::int16_t CStkIdx = 0;    // lines held in the change listing's context stack
   std::int16_t CStkTop = 0;    // place in CStkArr of the context stack's first entry (a ring)
-  std::int16_t VbBeginCnt = 0;
+  std::int16_t VbBeginCnt = 0; // nesting depth of the Visual Basic form section's begin and end lines
   std::vector<cstk> CStkArr;   // context stack, MAXSTK entries once allocated
   std::vector<HeldMatch> CStkMatch;  // per entry: a match line to compose when written
   std::vector<char> BlkLn;     // MAXLINE blanks
@@ -296,139 +331,5 @@ struct Run {
   SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
 };
-
-// ---- Entry points of the engine's modules ----------------------------------------
-// Driver (KVEXENG).
-std::uint16_t WINMAIN(Run& R, const std::string& lpszCmdLine);
-// The run of a parsed command line (names and options in R): inputs and
-// outputs opened, the sections compared, the end message given; the code.
-std::uint16_t RunParsed(Run& R);
-// One comparison of two named files with the given option keywords and no
-// listing, the names not parsed; the totals stay in R.M.
-std::uint16_t RunFiles(Run& R, const std::string& NewName, const std::string& OldName,
-                       const std::string& Keywords);
-void CmdLnBkDown(Run& R, const std::string& CmdLine);
-// The option keywords of the command line, in the order they are tried.
-std::vector<std::string> OptionKeywords();
-// Where the option keywords of CmdLine start: just past the two file names.
-std::size_t KeywordStart(const std::string& CmdLine);
-void Inita(Run& R);
-void ProcSeq(Run& R);
-void ReadPass(Run& R);
-void FreeIoAreas(Run& R);
-void EndProc(Run& R);
-// Ends a run that an exception broke off (see RunGuarded).
-void AbortRun(Run& R);
-// Runs body, a whole run on R, and returns its code. An exception escaping
-// it is reported on standard error (through R.ErrText) and ends the run with
-// AbortRun: code ERR_F_ALLOC unless the run had already failed, the ERROR01
-// line at the end of the listing, the listing closed.
-std::uint16_t RunGuarded(Run& R, const std::function<std::uint16_t()>& body);
-
-// Reader (KVEXENG).
-void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
-void MRead(const MS& M, FileBk* FBk);
-// MRead into out (MAXLINE + 1 bytes) in place of RdBufP.
-void MReadInto(const MS& M, FileBk* FBk, char* out);
-// Where a file's reader stands between two lines.
-struct ReadSpot {
-  std::int64_t FilePos = 0;
-  std::uint16_t CurOfs = 0;
-};
-inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
-bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
-// Delivers up to maxLines lines from N and O at once while both read buffers
-// hold the same bytes, leaving both readers exactly as MRead would (RdBufP
-// aside); returns how many. Lines that need any rule beyond a plain line end
-// are left to MRead.
-int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
-
-// Line preparation and don't-process filters (KVEXENG).
-void ProcLines(Run& R);
-// Prepares one line record as ProcLines does when no don't-process option is
-// set and a listing is written: the text as read stays as RawP, the folded,
-// compressed and hashed text goes to a buffer of its own.
-void PrepLine(Run& R, FileBk& F, WkS* W);
-std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
-// Cmpress into a separate buffer of 2 * ((ULnLen + 3) / 2) + CMPRESSSPARE
-// bytes, without the bounce through a buffer of its own that compressing in
-// place needs; what lies past the compressed text is left undefined.
-inline constexpr std::size_t CMPRESSSPARE = 16;
-std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
-std::uint16_t LineHash(const char* text, int words);
-// Room for a compressed text made by CompressedOf.
-inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
-// The compressed (and, as prepared, folded) text of the prepared record W:
-// LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
-// Its 2 * CLnLen bytes are the text the matcher compares.
-const char* CompressedOf(const WkS* W, char* tmp);
-// A 64-bit mixing hash of a compressed text of the given 16-bit words, for
-// tables keyed by the text (equal texts, equal hashes): its bytes eight at a
-// time. Inline: the matcher hashes every line of a section with it.
-inline std::uint64_t TextHash64(const char* text, int words) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t n = static_cast<std::size_t>(words) * 2;
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, p + k, sizeof x);
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  if (k < n) {
-    // The last two, four or six bytes (the length is even), in loads of
-    // fixed size that stay in registers.
-    std::uint64_t x = 0;
-    std::size_t r = k;
-    if (n - r >= 4) {
-      std::uint32_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x = w;
-      r += 4;
-    }
-    if (n - r >= 2) {
-      std::uint16_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
-    }
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-  }
-  h ^= h >> 32;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
-}
-void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-// Blanks W's text from W->CmtOfs to the end of the line when W carries a
-// comment part (WkSPCmt) and its start was recorded (CmtOfs >= 0); any other
-// record is left as it is. The listing uses it in place of a second filter call.
-void BlankCmtPart(WkS* W);
-// The marking step and the language filters that ProcDpLines dispatches to.
-void CkCmtPart(MS& M, WkS* CkLnWkS, char* LnStr, int CmtOfs, int LnStrLen);
-void DpVbComments(Run& R, WkS* LnWkS);
-void DpVbFormACmt(Run& R, WkS* LnWkS);
-void DpDLComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-void DpCppComments(Run& R, FileBk* LnFBlk, WkS* LnWkS);
-
-// Sets the don't-process option named by its keyword (dcpp, dpyt, ...),
-// clearing the others; false for a word that names none.
-bool SetDpKeyword(MS& M, const char* keyword);
-
-// Matcher (FINDMCH).
-void FindMch(MS* MP, FileBk* LFBkP, FileBk* RFBkP);
-
-// Listing (LISTGEN).
-void ListGen(Run& R);
-void ListPut(Run& R);
-void MWrite(Run& R, const char* LineP);
-void WriteL(Run& R, const char* LineBufP, int LineLen);
-void PutOutMsg(Run& R, const char* Msg);
-void PutTrMsg(Run& R);
-void Inita2(Run& R);
-void GenNewHVal(Run& R);
-std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len);
-// The summary's name of the don't-process option in force, null for none.
-const char* DpOptName(const MS& M);
 
 }  // namespace kvex

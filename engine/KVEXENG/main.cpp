@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "AsciiCase.h"
+#include "Driver.h"
 #include "ShellArgs.h"
 #include "ShellRun.h"
 #include "kvexeng.h"
@@ -67,17 +69,13 @@ constexpr const char* HELP =
     "of memory or another unexpected failure of the run (the listing then ends with ERROR01),\n"
     "40 no usable command block after adr=, 99 empty command line.\n";
 
-constexpr const char* VERSION = "kvexeng 1.2\n";
-
 // "subc" and the three characters of its value, ="x".
 constexpr std::size_t SUBCARGLEN = 7;
 
 bool StartsNoCase(const std::string& s, const char* key) {
   for (std::size_t i = 0; key[i] != '\0'; ++i) {
     if (i >= s.size()) return false;
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != key[i]) return false;
+    if (kvex::AsciiLower(s[i]) != key[i]) return false;
   }
   return true;
 }
@@ -137,7 +135,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::fputs(VERSION, stdout);
+    std::printf("%s\n", kvex::PROGTITLE);
     return 0;
   }
   const std::string line = JoinArgs(argc, argv);

@@ -62,31 +62,12 @@ void PutStr(char* line, int col, const char* text) {
 
 namespace {
 
-// The decimal digits of v >= 0, at least minDigits of them with leading
-// zeros, into buf; returns their count.
-int Digits(char* buf, unsigned long v, int minDigits) {
-  // The count first, then the digits from the last one back, with no
-  // second pass to reverse them.
-  int n = 1;
-  for (unsigned long t = 10; n < 20 && v >= t; t *= 10) ++n;
-  if (n < minDigits) n = minDigits;
-  int k = n;
-  while (k >= 2) {  // two digits per division
-    const auto d = static_cast<unsigned>(v % 100);
-    v /= 100;
-    buf[--k] = static_cast<char>('0' + d % 10);
-    buf[--k] = static_cast<char>('0' + d / 10);
-  }
-  if (k == 1) buf[0] = static_cast<char>('0' + v % 10);
-  return n;
-}
-
 // What snprintf gives for the two layouts of the listing body, done by hand
 // because every listed line needs them; -1 for any other layout or value.
 int FormatFast(char* buf, const char* fmt, long value) {
   if (fmt == NUMFMT || std::strcmp(fmt, NUMFMT) == 0) {
     if (value < 0) return -1;
-    int n = Digits(buf, static_cast<unsigned long>(value), 5);
+    int n = PutDigits(buf, static_cast<unsigned long>(value), 5);
     buf[n++] = ' ';
     buf[n++] = ' ';
     buf[n] = '\0';
@@ -95,22 +76,12 @@ int FormatFast(char* buf, const char* fmt, long value) {
   if (fmt == LENFMT || std::strcmp(fmt, LENFMT) == 0) {
     const int v = static_cast<int>(value);  // the layout prints an int
     if (v < 0) return -1;
-    const int n = Digits(buf, static_cast<unsigned long>(v), 1);
+    const int n = PutDigits(buf, static_cast<unsigned long>(v), 1);
     buf[n] = '\0';
     return n;
   }
   return -1;
 }
-
-}  // namespace
-
-namespace {
-
-// "00" to "99", for two digits at a time.
-constexpr char DIGITPAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // A line number below 10000000 in the layout "%05ld  " with its terminator,
 // written straight into the line: the case of nearly every listed line.
@@ -118,17 +89,11 @@ bool PutNumFast(char* line, int col, const char* fmt, long value) {
   constexpr long FASTLIMIT = 10000000;  // seven digits at most
   if (value < 0 || value >= FASTLIMIT || col < 0) return false;
   if (fmt != NUMFMT && std::strcmp(fmt, NUMFMT) != 0) return false;
-  auto v = static_cast<unsigned>(value);
+  const auto v = static_cast<unsigned long>(value);
   const int digits = v < 100000 ? 5 : v < 1000000 ? 6 : 7;
   if (col + digits + 3 > LINEOUTLEN) return false;  // two blanks and the terminator
   char* d = line + col;
-  int k = digits;
-  while (k >= 2) {
-    std::memcpy(d + k - 2, DIGITPAIRS + 2 * (v % 100), 2);
-    v /= 100;
-    k -= 2;
-  }
-  if (k == 1) d[0] = static_cast<char>('0' + v);
+  PutDigits(d, v, digits);
   d[digits] = ' ';
   d[digits + 1] = ' ';
   d[digits + 2] = '\0';
@@ -159,7 +124,7 @@ void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
   PutLineText(lo, L);
   PutFmt(lo, ZLREF, NUMFMT, L->RecNum);
   if (moved) {
-    const WkS* P = R.OFB.WkPP[static_cast<std::size_t>(L->MchIdx)];
+    const WkS* P = LineAt(R.OFB.WkPP, L->MchIdx);
     PutStr(lo, ZINFO, MovedUnchanged(M, L, P) ? "I-MV -> D-MV " : "I-MR -> D-MR ");
     PutFmt(lo, ZRREF, NUMFMT, P->RecNum);
   } else {
@@ -185,7 +150,7 @@ void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
   PutLineText(lo, D);
   BlankCols(lo, ZLREF, ZREFLEN);
   if (moved) {
-    const WkS* P = R.NFB.WkPP[static_cast<std::size_t>(D->MchIdx)];
+    const WkS* P = LineAt(R.NFB.WkPP, D->MchIdx);
     PutStr(lo, ZINFO, MovedUnchanged(M, D, P) ? "D-MV -> I-MV " : "D-MR -> I-MR ");
   } else {
     PutStr(lo, ZINFO, i == 0 ? "DELETE(OLD)  " : "DELETE       ");

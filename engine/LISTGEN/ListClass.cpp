@@ -4,6 +4,8 @@
 // change runs are measured, then the walk of the listing type runs.
 #include <cstring>
 
+#include "AsciiCase.h"
+#include "Filters.h"
 #include "ListInt.h"
 
 namespace kvex {
@@ -37,7 +39,7 @@ int RawText(const WkS* W, const char** text) {
 
 // Puts W's text as read back into W (the compare phase compressed its own
 // copy): the kept copy becomes the line's text, no longer needed apart.
-void ReRead(FileBk& F, WkS* W) {
+void RestoreTextAsRead(FileBk& F, WkS* W) {
   const char* raw = nullptr;
   const int len = RawText(W, &raw);
   if (raw == nullptr) {
@@ -67,7 +69,7 @@ void OldPass(Run& R) {
   WkS* delOpen = nullptr;  // first line of the open delete run
   WkS* W = F.TopWkS;
   for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpOPLnTot;
       if (M.XDpL) {
@@ -86,7 +88,7 @@ void OldPass(Run& R) {
     } else {
       if (delOpen == nullptr) {
         delOpen = W;
-        W->ItemLen = 0;  // the storage held the matcher's chain link
+        W->ItemLen = 0;
       }
       ++delOpen->ItemLen;
       ++M.DelTot;
@@ -108,13 +110,13 @@ void NewPass(Run& R) {
     const char* raw = nullptr;
     const int len = RawText(W, &raw);
     if (M.RevdL) M.NewHashV = CheckValue(M.NewHashV, raw, len);
-    ReRead(F, W);
+    RestoreTextAsRead(F, W);
     if (W->WkSPCmt) {
       ++M.DpNPLnTot;
       if (M.XDpL) BlankCmtPart(W);
     }
     if (W->WkSMat) {
-      WkS* P = R.OFB.WkPP[W->MchIdx];
+      WkS* P = LineAt(R.OFB.WkPP, W->MchIdx);
       insOpen = nullptr;
       bool refm = false;
       bool blanked = false;
@@ -176,7 +178,7 @@ void MeasureRefmRuns(Run& R) {
     first->ItemLen = 0;
     int j = 0;
     while (k + j <= nHigh && first->MchIdx + j <= oHigh && L[k + j]->WkSRefm &&
-           O[first->MchIdx + j]->WkSRefm) {
+           LineAt(O, first->MchIdx + j)->WkSRefm) {
       ++first->ItemLen;
       ++j;
     }
@@ -199,10 +201,7 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len) {
 bool SameChars(const char* a, const char* b, int n, bool igCase) {
   if (!igCase) return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
   for (int k = 0; k < n; ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
-    if (x != y) return false;
+    if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
   }
   return true;
 }
@@ -216,7 +215,8 @@ void ClassifySection(Run& R) {
     MeasureRefmRuns(R);
 }
 
-// Re-reads and classifies the current section and lists it in the chosen type.
+// Classifies the current section (a differing one gets its texts as read
+// back first) and lists it in the chosen type.
 void ListingL(Run& R) {
   MS& M = R.M;
   BuildRuler(R.L.SubHead);

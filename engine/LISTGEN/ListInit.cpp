@@ -3,6 +3,7 @@
 // that is not a whole-line don't-process line is matched with its twin.
 #include <cstring>
 
+#include "Filters.h"
 #include "ListInt.h"
 
 namespace kvex {
@@ -44,7 +45,7 @@ void InitWkMat(Run& R) {
       // In the listing phase the filter marks the line as the compare phase
       // would and leaves its text as read, unless "xdpl" keeps comment parts
       // out of the listing.
-      if (M.DpOpts) ProcDpLines(R, &N, LW);
+      if (M.DpOpts) ProcDpLines(R, &N, LW, DpPhase::Listing);
       SetLnText(O, RW, LW->LchP, len);
     }
     RW->WkSCmt = LW->WkSCmt;

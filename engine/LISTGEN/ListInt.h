@@ -2,6 +2,9 @@
 // printers of the listing body, the summary and the update deck.
 #pragma once
 
+#include <cstring>
+
+#include "ListGen.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -31,6 +34,31 @@ void PutStr(char* line, int col, const char* text);
 // the line; a longer result than fits leaves no terminator.
 void PutFmt(char* line, int col, const char* fmt, long value);
 
+// The listing's one number formatter: writes the decimal digits of v, at
+// least minDigits of them with leading zeros, at buf (no terminator) and
+// returns their count, at most 20. Line numbers, run lengths and the
+// summary's counts all go through it. Inline: every listed line needs it.
+inline int PutDigits(char* buf, unsigned long v, int minDigits) {
+  // "00" to "99", for two digits at a time.
+  static constexpr char DIGITPAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  // The count first, then the digits from the last one back, with no
+  // second pass to reverse them.
+  int n = 1;
+  for (unsigned long t = 10; n < 20 && v >= t; t *= 10) ++n;
+  if (n < minDigits) n = minDigits;
+  int k = n;
+  while (k >= 2) {
+    std::memcpy(buf + k - 2, DIGITPAIRS + 2 * (v % 100), 2);
+    v /= 100;
+    k -= 2;
+  }
+  if (k == 1) buf[0] = static_cast<char>('0' + v % 10);
+  return n;
+}
+
 // ---- Classification (one section) --------------------------------------------
 // Puts the text as read back into a line record, in a buffer of the file's
 // section arena with room for two more bytes (the update deck's line end).
@@ -44,7 +72,7 @@ void InitWkMat(Run& R);
 // matched pairs get the reformat test, the section is added to the totals,
 // and the reformat runs are measured (reclassified for the update listing).
 void ClassifySection(Run& R);
-// Re-reads and classifies the section, then runs the walk of the listing type.
+// Classifies the section, then runs the walk of the listing type.
 void ListingL(Run& R);
 // Writes what the context filter still holds at the end of the run.
 void FlushChngCtx(Run& R);

@@ -26,11 +26,12 @@ constexpr int ZLONGLNVAL = 42;   // the longest line's length ends in the column
 constexpr int ZOPTTIT = 0;       // " OPTIONS = "
 constexpr int ZOPTVAL = 11;
 constexpr int SUMTYPELEN = 5;
-constexpr int OPTLITLEN = 120;
 
 // Decimal text of a number: a minus sign when negative, no fill.
 int ConvLNum(long v, char* convLNum) {
-  return std::snprintf(convLNum, 33, "%ld", v);
+  if (v >= 0) return PutDigits(convLNum, static_cast<unsigned long>(v), 1);
+  convLNum[0] = '-';
+  return 1 + PutDigits(convLNum + 1, 0UL - static_cast<unsigned long>(v), 1);
 }
 
 // A number right-aligned so that its last digit stands in column end - 1;
@@ -67,15 +68,23 @@ const char* DpOptName(const MS& M) {
   return nullptr;
 }
 
-// Writes the summary section, preceded by its page header.
-void ListSum(Run& R) {
-  MS& M = R.M;
-  char* lo = R.L.LineOut;
+namespace {
+
+// Puts the summary's title into SubHead and asks for a page header, so that
+// the summary starts on a page of its own.
+void SummaryTitle(Run& R) {
   BlankLineOut(R);
   BlankCols(R.L.SubHead, 0, LINEOUTLEN);
   PutStr(R.L.SubHead, 0, " LINE COMPARE SUMMARY AND STATISTICS ");
-  M.NewPgF = true;
+  R.M.NewPgF = true;
+}
 
+// Writes the six count lines: a left number and title, a right number and
+// title; the right half of the two lines-processed lines, with its third
+// number, only with a don't-process option. LineOut is blank after each.
+void CountLines(Run& R) {
+  const MS& M = R.M;
+  char* lo = R.L.LineOut;
   const long changes = static_cast<long>(M.RefmTot) + M.InsTot + M.DelTot - M.PairChng;
   const CountLine lines[] = {
       {M.MatTot, " NUMBER OF LINE MATCHES ", changes, " TOTAL CHANGES (PAIRED+NONPAIRED CHNG) "},
@@ -111,50 +120,85 @@ void ListSum(Run& R) {
     ListPut(R);
     BlankCols(lo, 0, LINEOUTLEN);
   }
+}
 
+// Writes the type line: the listing type and the longer of the two files'
+// longest lines.
+void TypeLine(Run& R) {
+  char* lo = R.L.LineOut;
   PutStr(lo, ZLSTOPOUT, "LISTING TYPE = ");
-  PutCols(lo, ZLISTTYP, M.SumType, SUMTYPELEN);
+  PutCols(lo, ZLISTTYP, R.M.SumType, SUMTYPELEN);
   PutStr(lo, ZLONGLNTIT, " LONGEST LINE = ");
   PutRight(lo, ZLONGLNVAL, R.NFB.MaxLnLen > R.OFB.MaxLnLen ? R.NFB.MaxLnLen : R.OFB.MaxLnLen);
   ListPut(R);
+}
 
-  // The don't-process option is recorded last; a name that would pass the end
-  // of the recorded text is left out.
-  // "dauto" shows what it chose, or that nothing fitted: dauto=dpyt, dauto=none.
+// The text of the options line in text and its length: the literals the
+// command line recorded, then the name of the don't-process option in force
+// with the blank after it ("dauto" shows what it chose, or that nothing
+// fitted: dauto=dpyt, dauto=none). A name that would pass the end of the
+// text is left out. The run's recorded literals are left as they are.
+int OptionsText(const MS& M, char (&text)[OPTLITLEN]) {
+  std::memcpy(text, M.OptLit, OPTLITLEN);
+  int idx = M.OptLitIdx;
+  if (!M.DpOpts && !M.DpAuto) return idx;
   std::string autoName;
   if (M.DpAuto) autoName = "dauto=" + (M.DpAutoPick.empty() ? std::string("none") : M.DpAutoPick);
-  if (M.DpOpts || M.DpAuto) {
-    const char* name = M.DpAuto ? autoName.c_str() : DpOptName(M);
-    const int len = name != nullptr ? static_cast<int>(std::strlen(name)) : 0;
-    if (name != nullptr && M.OptLitIdx >= 0 && M.OptLitIdx + len <= OPTLITLEN) {
-      std::memcpy(M.OptLit + M.OptLitIdx, name, static_cast<std::size_t>(len));
-      M.OptLitIdx = static_cast<std::int16_t>(M.OptLitIdx + len + 1 > OPTLITLEN
-                                                  ? OPTLITLEN
-                                                  : M.OptLitIdx + len + 1);
-    }
+  const char* name = M.DpAuto ? autoName.c_str() : DpOptName(M);
+  const int len = name != nullptr ? static_cast<int>(std::strlen(name)) : 0;
+  if (name != nullptr && idx >= 0 && idx + len <= OPTLITLEN) {
+    std::memcpy(text + idx, name, static_cast<std::size_t>(len));
+    idx = idx + len + 1 > OPTLITLEN ? OPTLITLEN : idx + len + 1;
   }
-  if (M.OptLitIdx != 0) {
-    BlankCols(lo, 0, LINEOUTLEN);
-    PutStr(lo, ZOPTTIT, " OPTIONS = ");
-    int n = M.OptLitIdx > OPTLITLEN ? OPTLITLEN : M.OptLitIdx;
-    PutCols(lo, ZOPTVAL, M.OptLit, n);
-    ListPut(R);
-  }
+  return idx;
+}
 
+// Writes the options line when there is any option text.
+void OptionsLine(Run& R) {
+  char text[OPTLITLEN];
+  const int idx = OptionsText(R.M, text);
+  if (idx == 0) return;
+  char* lo = R.L.LineOut;
+  BlankCols(lo, 0, LINEOUTLEN);
+  PutStr(lo, ZOPTTIT, " OPTIONS = ");
+  PutCols(lo, ZOPTVAL, text, idx > OPTLITLEN ? OPTLITLEN : idx);
+  ListPut(R);
+}
+
+// Writes a warning for each file that held an end-of-file character before
+// its end: read past it ("ieof") or ended by it.
+void EofWarnings(Run& R) {
+  const bool ieof = R.M.RdPEof;
   if (R.NFB.EarlyEof) {
-    PutOutMsg(R, M.RdPEof
+    PutOutMsg(R, ieof
                      ? " WARN01: \"ieof\" opt allowed premature new file EOF char(26) to be ignored."
                      : " WARN02: New file EOF char(26) prematurely terminated text input.");
   }
   if (R.OFB.EarlyEof) {
-    PutOutMsg(R, M.RdPEof
+    PutOutMsg(R, ieof
                      ? " WARN01: \"ieof\" opt allowed premature old file EOF char(26) to be ignored."
                      : " WARN02: Old file EOF char(26) prematurely terminated text input.");
   }
+}
+
+// Writes a warning for each input that changed while it was read.
+void ChangedInputWarnings(Run& R) {
   if (R.NFB.FHdl.ChangedWhileRead())
     PutOutMsg(R, " WARN03: New file changed while it was read; the comparison is not reliable.");
   if (R.OFB.FHdl.ChangedWhileRead())
     PutOutMsg(R, " WARN03: Old file changed while it was read; the comparison is not reliable.");
+}
+
+}  // namespace
+
+// Writes the summary section, preceded by its page header.
+void ListSum(Run& R) {
+  SummaryTitle(R);
+  CountLines(R);
+  TypeLine(R);
+  OptionsLine(R);
+  EofWarnings(R);
+  ChangedInputWarnings(R);
 }
 
 }  // namespace kvex

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ListInt.h"
+#include "Reader.h"
 
 namespace kvex {
 

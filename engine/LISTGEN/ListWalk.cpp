@@ -16,86 +16,128 @@ int RunLen(const std::vector<WkS*>& a, int idx) { return a[static_cast<std::size
 
 }  // namespace
 
-// Long, cntl and Chng: prints the section's lines; the don't-process lines
-// of the new file follow the line they stand after.
-void WalkFull(Run& R) {
-  MS& M = R.M;
-  ListState& L = R.L;
-  const auto& N = R.NFB.WkPP;
-  const auto& O = R.OFB.WkPP;
-  const int nHigh = R.NFB.High, oHigh = R.OFB.High;
-  int Lindx = 0, Rindx = 0;
-  L.LWkSNum = 1;
-  L.LWkSSP = R.NFB.TopWkS;
-  BlankLineOut(R);
+namespace {
 
-  while (L.LWkSNum < R.NFB.WkSNum || Rindx <= oHigh) {
-    const int startL = Lindx, startR = Rindx, startNum = L.LWkSNum;
+// The full walk over one section: the new and old index arrays, their last
+// indexes, and the two positions the steps move on.
+class FullWalk {
+ public:
+  explicit FullWalk(Run& R)
+      : R_(R), M_(R.M), L_(R.L), N_(R.NFB.WkPP), O_(R.OFB.WkPP), nHigh_(R.NFB.High),
+        oHigh_(R.OFB.High) {}
 
-    // Don't-process lines before the section's first indexed new line.
-    if (M.DpOpts) {
-      while (L.LWkSSP != nullptr && L.LWkSNum < R.NFB.WkSNum && L.LWkSSP->WkSCmt) {
-        if (!M.XDpL && !((M.DpVbFS || M.DpVbFC) && L.LWkSSP->WkSVbFL)) PrtNDpCmt(R, L.LWkSSP);
-        L.LWkSSP = L.LWkSSP->FwdLnk;
-        ++L.LWkSNum;
-      }
+  // Lists the section: each turn takes the don't-process lines that lead,
+  // a paired block, an insert run, a delete run and the matched runs after
+  // them, until every new line is handled and every old line listed.
+  void Walk() {
+    L_.LWkSNum = 1;
+    L_.LWkSSP = R_.NFB.TopWkS;
+    BlankLineOut(R_);
+    while (L_.LWkSNum < R_.NFB.WkSNum || Rindx <= oHigh_) {
+      const int startL = Lindx, startR = Rindx, startNum = L_.LWkSNum;
+      if (M_.DpOpts) LeadingDpLines();
+      PairedBlock();
+      InsertRun();
+      DeleteRun();
+      MatchedRuns();
+      // Classification guarantees progress; a record that fits no rule would
+      // otherwise hold the walk for ever.
+      if (Lindx == startL && Rindx == startR && L_.LWkSNum == startNum) break;
     }
+  }
 
-    // Insert and delete runs of the same length opposite each other.
-    if (Lindx <= nHigh && Rindx <= oHigh && Unmatched(N, Lindx) && Unmatched(O, Rindx) &&
-        RunLen(N, Lindx) == RunLen(O, Rindx)) {
-      const int n = RunLen(N, Lindx);
-      M.PairChng += n;
-      for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
-        PrintIns(R, Lindx, Rindx, i);
-        PrintDel(R, Lindx, Rindx, i);
-        ++Lindx;
-        ++Rindx;
-      }
+ private:
+  bool NewIn() const { return Lindx <= nHigh_; }
+  bool OldIn() const { return Rindx <= oHigh_; }
+
+  // Prints the whole-line don't-process lines that stand before the
+  // section's first indexed new line.
+  void LeadingDpLines() {
+    while (L_.LWkSSP != nullptr && L_.LWkSNum < R_.NFB.WkSNum && L_.LWkSSP->WkSCmt) {
+      if (!M_.XDpL && !((M_.DpVbFS || M_.DpVbFC) && L_.LWkSSP->WkSVbFL)) PrtNDpCmt(R_, L_.LWkSSP);
+      L_.LWkSSP = L_.LWkSSP->FwdLnk;
+      ++L_.LWkSNum;
     }
+  }
 
-    if (Lindx <= nHigh && Unmatched(N, Lindx)) {
-      const int n = RunLen(N, Lindx);
-      if (Rindx <= oHigh && Unmatched(O, Rindx)) M.PairChng += std::min(n, RunLen(O, Rindx));
-      for (int i = 0; i < n && Lindx <= nHigh; ++i) {
-        PrintIns(R, Lindx, Rindx, i);
-        ++Lindx;
-      }
+  // An insert run and a delete run of the same length opposite each other:
+  // counted as paired and printed interleaved, each inserted line before
+  // its deleted one.
+  void PairedBlock() {
+    if (!(NewIn() && OldIn() && Unmatched(N_, Lindx) && Unmatched(O_, Rindx) &&
+          RunLen(N_, Lindx) == RunLen(O_, Rindx)))
+      return;
+    const int n = RunLen(N_, Lindx);
+    M_.PairChng += n;
+    for (int i = 0; i < n && NewIn() && OldIn(); ++i) {
+      PrintIns(R_, Lindx, Rindx, i);
+      PrintDel(R_, Lindx, Rindx, i);
+      ++Lindx;
+      ++Rindx;
     }
+  }
 
-    if (Rindx <= oHigh && Unmatched(O, Rindx)) {
-      const int n = RunLen(O, Rindx);
-      for (int i = 0; i < n && Rindx <= oHigh; ++i) {
-        PrintDel(R, Lindx, Rindx, i);
-        ++Rindx;
-      }
+  // An insert run: the part paired with a delete run opposite it is counted,
+  // then the run is printed.
+  void InsertRun() {
+    if (!(NewIn() && Unmatched(N_, Lindx))) return;
+    const int n = RunLen(N_, Lindx);
+    if (OldIn() && Unmatched(O_, Rindx)) M_.PairChng += std::min(n, RunLen(O_, Rindx));
+    for (int i = 0; i < n && NewIn(); ++i) {
+      PrintIns(R_, Lindx, Rindx, i);
+      ++Lindx;
     }
+  }
 
-    while (Lindx <= nHigh && Rindx <= oHigh && !Unmatched(N, Lindx) && !Unmatched(O, Rindx)) {
-      const int n = RunLen(N, Lindx);
+  // A delete run, printed.
+  void DeleteRun() {
+    if (!(OldIn() && Unmatched(O_, Rindx))) return;
+    const int n = RunLen(O_, Rindx);
+    for (int i = 0; i < n && OldIn(); ++i) {
+      PrintDel(R_, Lindx, Rindx, i);
+      ++Rindx;
+    }
+  }
+
+  // The runs of matched pairs that follow: each reformat run pair by pair,
+  // each match run from a blank line out.
+  void MatchedRuns() {
+    while (NewIn() && OldIn() && !Unmatched(N_, Lindx) && !Unmatched(O_, Rindx)) {
+      const int n = RunLen(N_, Lindx);
       const int before = Lindx;
-      if (N[static_cast<std::size_t>(Lindx)]->WkSRefm) {
-        for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
-          PrintRef(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i);
+      if (N_[static_cast<std::size_t>(Lindx)]->WkSRefm) {
+        for (int i = 0; i < n && NewIn() && OldIn(); ++i) {
+          PrintRef(R_, N_[static_cast<std::size_t>(Lindx)], O_[static_cast<std::size_t>(Rindx)], i);
           ++Lindx;
           ++Rindx;
         }
       } else {
-        BlankLineOut(R);
-        for (int i = 0; i < n && Lindx <= nHigh && Rindx <= oHigh; ++i) {
-          PrintMatch(R, N[static_cast<std::size_t>(Lindx)], O[static_cast<std::size_t>(Rindx)], i == 0);
+        BlankLineOut(R_);
+        for (int i = 0; i < n && NewIn() && OldIn(); ++i) {
+          PrintMatch(R_, N_[static_cast<std::size_t>(Lindx)], O_[static_cast<std::size_t>(Rindx)],
+                     i == 0);
           ++Lindx;
           ++Rindx;
         }
       }
       if (Lindx == before) break;  // a run without length: nothing to step over
     }
-
-    // Classification guarantees progress; a record that fits no rule would
-    // otherwise hold the walk for ever.
-    if (Lindx == startL && Rindx == startR && L.LWkSNum == startNum) break;
   }
-}
+
+  Run& R_;
+  MS& M_;
+  ListState& L_;
+  const std::vector<WkS*>& N_;
+  const std::vector<WkS*>& O_;
+  const int nHigh_, oHigh_;
+  int Lindx = 0, Rindx = 0;
+};
+
+}  // namespace
+
+// Long, cntl and Chng: prints the section's lines; the don't-process lines
+// of the new file follow the line they stand after.
+void WalkFull(Run& R) { FullWalk(R).Walk(); }
 
 // The pairing count (PairChng) that WalkFull adds for a section, for a run
 // that lists nothing: the same steps over the insert, delete, match and

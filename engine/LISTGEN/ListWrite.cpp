@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ListGen.h"
 #include "kvexeng.h"
 
 namespace kvex {

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Driver.h"
+#include "ListGen.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
-#include "RunInt.h"
 
 namespace kvex {
 

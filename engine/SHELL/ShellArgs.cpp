@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "AsciiCase.h"
 #include "CmdBlockProtocol.h"
 
 namespace kvex::shell {
@@ -23,8 +24,7 @@ bool StartsBlockKey(const char* a) {
   for (std::size_t i = 0; i < BLOCKKEYLEN; ++i) {
     char c = a[i];
     if (c == '\0') return false;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != BLOCKKEY[i]) return false;
+    if (AsciiLower(c) != BLOCKKEY[i]) return false;
   }
   return true;
 }

@@ -13,16 +13,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "AsciiCase.h"
 #include "Color.h"
 #include "HtmlReport.h"
 #include "FolderCompare.h"
 #include "FolderShell.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
-#include "RunInt.h"
 #include "ShellArgs.h"
 #include "ShellInput.h"
 #include "Unified.h"
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace kvex::shell {
@@ -39,7 +40,7 @@ std::string KeywordWord(const std::string& w) {
     if (w.size() < key.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < key.size(); ++i)
-      same = same && (w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] + ('a' - 'A')) : w[i]) == key[i];
+      same = same && AsciiLower(w[i]) == key[i];
     if (same && (w.size() == key.size() || w[key.size()] != '"'))
       return key + "\"" + w.substr(key.size()) + "\"";
   }
@@ -363,7 +364,7 @@ int Main(int argc, const char* const* argv) {
     return EXITSAME;
   }
   if (args.version) {
-    std::fputs("kvexeng 1.2\n", stdout);
+    std::printf("%s\n", PROGTITLE);
     return EXITSAME;
   }
   if (!args.unmergedPath.empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
+#include "FindMch.h"
 #include "kvexeng.h"
 
 namespace kvextest {

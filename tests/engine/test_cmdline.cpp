@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "Driver.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
 

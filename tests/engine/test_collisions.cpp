@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "findmch_section.h"
 #include "kvexeng.h"
 #include "listing_support.h"

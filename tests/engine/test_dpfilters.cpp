@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "PrepRecs.h"
 #include "kvexeng.h"
 
@@ -42,6 +43,11 @@ const char* PhaseName(Phase p) {
   return p == Phase::Compare ? "Compare" : p == Phase::List ? "List" : "ListXdpl";
 }
 
+// The filter phase a test phase runs in ("xdpl" is set apart).
+kvex::DpPhase FilterPhase(Phase p) {
+  return p == Phase::Compare ? kvex::DpPhase::Compare : kvex::DpPhase::Listing;
+}
+
 std::string Blanked(const std::string& s, const Want& w) {
   std::string r = s;
   if ((w.kind == 'P' || w.kind == 'C') && w.ofs >= 0)
@@ -55,7 +61,6 @@ void RunCase(const FilterCase& c, Phase phase) {
   preptest::InitRunBuffers(R);
   R.M.DpOpts = true;
   R.M.*c.opt = true;
-  R.M.ListF = phase != Phase::Compare;
   R.M.XDpL = phase == Phase::ListXdpl;
   preptest::BuildList(R.NFB, c.lines);
 
@@ -64,7 +69,7 @@ void RunCase(const FilterCase& c, Phase phase) {
     SCOPED_TRACE(std::string(c.name) + " " + PhaseName(phase) + " line " + std::to_string(k + 1) +
                  " \"" + c.lines[k] + "\"");
     kvex::WkS* W = Rec(R.NFB, static_cast<int>(k));
-    kvex::ProcDpLines(R, &R.NFB, W);
+    kvex::ProcDpLines(R, &R.NFB, W, FilterPhase(phase));
     const Want& w = c.want[k];
     EXPECT_EQ(W->WkSCmt, w.kind == 'C' || w.kind == 'F');
     EXPECT_EQ(W->WkSPCmt, w.kind == 'P');
@@ -226,7 +231,7 @@ TEST(VbFormState, EndsOncePerPass) {
   preptest::InitRunBuffers(R);
   R.M.DpOpts = R.M.DpVbFS = true;
   preptest::BuildList(R.NFB, {"Begin A", "End", "Begin B", "End"});
-  for (int k = 0; k < 4; ++k) kvex::ProcDpLines(R, &R.NFB, Rec(R.NFB, k));
+  for (int k = 0; k < 4; ++k) kvex::ProcDpLines(R, &R.NFB, Rec(R.NFB, k), kvex::DpPhase::Compare);
   EXPECT_TRUE(R.M.VbFormEndFnd);
   EXPECT_EQ(R.M.VbBeginCnt, 0);
   EXPECT_FALSE(Rec(R.NFB, 2)->WkSCmt);

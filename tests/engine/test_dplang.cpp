@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "DpLang.h"
+#include "Driver.h"
 #include "PrepRecs.h"
 #include "listing_support.h"
+#include "Filters.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
 
@@ -43,6 +45,11 @@ const char* PhaseName(Phase p) {
   return p == Phase::Compare ? "Compare" : p == Phase::List ? "List" : "ListXdpl";
 }
 
+// The filter phase a test phase runs in ("xdpl" is set apart).
+kvex::DpPhase FilterPhase(Phase p) {
+  return p == Phase::Compare ? kvex::DpPhase::Compare : kvex::DpPhase::Listing;
+}
+
 bool SameLangState(const kvex::CmtState& a, const kvex::CmtState& b) {
   return a.LOpen == b.LOpen && a.LClose == b.LClose && a.LLevel == b.LLevel &&
          a.LEscapes == b.LEscapes && std::string(a.LDelim, sizeof a.LDelim) ==
@@ -59,7 +66,6 @@ TEST_P(LangTest, Classifies) {
   preptest::InitRunBuffers(R);
   R.M.DpOpts = true;
   R.M.DpLangSel = static_cast<std::uint8_t>(c.lang);
-  R.M.ListF = phase != Phase::Compare;
   R.M.XDpL = phase == Phase::ListXdpl;
   preptest::BuildList(R.NFB, c.lines);
   std::vector<kvex::CmtState> states;
@@ -70,7 +76,7 @@ TEST_P(LangTest, Classifies) {
     SCOPED_TRACE(std::string(c.name) + " " + PhaseName(phase) + " line " + std::to_string(k + 1) +
                  " \"" + line + "\"");
     kvex::WkS* W = Rec(R.NFB, static_cast<int>(k));
-    kvex::ProcDpLines(R, &R.NFB, W);
+    kvex::ProcDpLines(R, &R.NFB, W, FilterPhase(phase));
     const std::size_t first = seen.find('~');
     bool code = false;
     std::string blanked = line;

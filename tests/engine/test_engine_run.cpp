@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Driver.h"
 #include "kvexeng.h"
 
 #include "listing_support.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/case_name.h"
+#include "FindMch.h"
 #include "findmch_section.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // pass starts.
 #include <gtest/gtest.h>
 
+#include "FindMch.h"
 #include "findmch_section.h"
 #include "../support/case_name.h"
 

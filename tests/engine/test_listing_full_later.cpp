@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "Driver.h"
 #include "kvexeng.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "../support/case_name.h"
 #include "../tools/deck_check.h"
+#include "ListGen.h"
 #include "listing_support.h"
 
 namespace {

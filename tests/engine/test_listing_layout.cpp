@@ -162,6 +162,10 @@ TEST(ListingLayout, SummaryNumbersWiderThanTheirFields) {
       " WARN02: Old file EOF char(26) prematurely terminated text input.",
   };
   EXPECT_EQ(Lines(ReadAll(s.Path("out.lst"))), want);
+  // The don't-process name is put on the options line only: the option text
+  // the command line recorded is the run's as before.
+  EXPECT_EQ(M.OptLitIdx, 5);
+  EXPECT_EQ(std::string(M.OptLit, sizeof M.OptLit), "icas" + std::string(sizeof M.OptLit - 4, ' '));
 }
 
 // Totals of a run of more than 2^31 lines, from a file of 2^31 + 16000 lines

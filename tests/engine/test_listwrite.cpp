@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ListGen.h"
 #include "kvexeng.h"
 #include "listing_support.h"
 

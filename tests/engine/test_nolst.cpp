@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "Driver.h"
 #include "kvexeng.h"
 
 #include "listing_support.h"

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "Driver.h"
 #include "PairsJson.h"
 #include "RowFeed.h"
 #include "kvexeng.h"

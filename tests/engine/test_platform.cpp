@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "Filters.h"
 #include "kvexeng.h"
 
 namespace {

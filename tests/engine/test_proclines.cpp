@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Filters.h"
 #include "PrepRecs.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Reader.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
 

@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "RunInt.h"
+#include "Driver.h"
+#include "ListGen.h"
 #include "kvexeng.h"
 
 #include "listing_support.h"

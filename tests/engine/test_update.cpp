@@ -86,7 +86,7 @@ TEST_F(UpdSection, ReformattedPairsJoinTheChangeRunsAndCountAsChanges) {
   Add(R.OFB, "e", 6, 'R');
   Add(R.OFB, "f", 7, 'R');
   End(R.OFB, 0);
-  R.OFB.WkPP[1]->HChain = 77;  // the matcher's chain link shares the run length
+  R.OFB.WkPP[1]->HChain = 77;  // a chain link the matcher left does not count into a run
   R.M.InsTot = 1;
   R.M.DelTot = 2;
   R.M.RefmTot = 3;

@@ -1,0 +1,29 @@
+// The reader: positions a file at the first line of a section and delivers
+// its lines one by one (or, while both files hold the same bytes, many at a
+// time), each cut, tab-expanded and ended as the options say.
+#pragma once
+
+#include <cstdint>
+
+#include "kvexeng.h"
+
+namespace kvex {
+
+void MOpen(Run& R, FileBk* NFBkP, FileBk* OFBkP);
+void MRead(const MS& M, FileBk* FBk);
+// MRead into out (MAXLINE + 1 bytes) in place of RdBufP.
+void MReadInto(const MS& M, FileBk* FBk, char* out);
+// Where a file's reader stands between two lines.
+struct ReadSpot {
+  std::int64_t FilePos = 0;
+  std::uint16_t CurOfs = 0;
+};
+inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
+bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
+// Delivers up to maxLines lines from N and O at once while both read buffers
+// hold the same bytes, leaving both readers exactly as MRead would (RdBufP
+// aside); returns how many. Lines that need any rule beyond a plain line end
+// are left to MRead.
+int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
+
+}  // namespace kvex
