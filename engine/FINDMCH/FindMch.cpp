@@ -144,34 +144,49 @@ void WindowScan(MchState& G) {
 // Open-addressing table from a compressed text to an old index, sized once
 // for a section's old lines (at most half full) so that filling it allocates
 // nothing per line. An empty slot holds -1; a slot holds the old index most
-// recently stored for its text, whose record gives the text to compare.
-// Indexes fit in 16 bits, which keeps a section's table in the first-level
-// cache.
+// recently stored for its text, whose record gives the text to compare, and
+// 16 bits of the text's hash, so that a probe passes a slot of another text
+// without loading that text's record (a cache miss a probe, most of the
+// table's cost otherwise). Indexes fit in 16 bits, which keeps a section's
+// table in the second-level cache.
 class TextTable {
  public:
+  struct Entry {
+    std::int16_t Idx = -1;  // the old index, -1 when the slot is free
+    std::uint16_t Tag = 0;  // the top 16 bits of its text's hash
+  };
+
   explicit TextTable(int lines) {
     std::size_t size = MINSLOTS;
     while (size < 2 * static_cast<std::size_t>(lines > 0 ? lines : 0)) size *= 2;
-    slots_.assign(size, -1);
+    slots_.assign(size, Entry{});
     mask_ = size - 1;
   }
 
-  // The slot of w's text: the index stored for an equal text, or a free
-  // slot (-1) where the caller may store one.
-  std::int16_t& Slot(WkS** R, const WkS* w) {
-    std::size_t at = HashText(w) & mask_;
+  // The slot of w's text: the entry stored for an equal text, or a free
+  // slot (Idx -1) already tagged with w's hash, where the caller may store
+  // an index.
+  Entry& Slot(WkS** R, const WkS* w) {
+    const std::uint64_t h = HashText(w);
+    const auto tag = static_cast<std::uint16_t>(h >> TAGSHIFT);
+    std::size_t at = static_cast<std::size_t>(h) & mask_;
     for (;;) {
-      std::int16_t& s = slots_[at];
-      if (s < 0 || SameText(R[s], w)) return s;
+      Entry& s = slots_[at];
+      if (s.Idx < 0) {
+        s.Tag = tag;
+        return s;
+      }
+      if (s.Tag == tag && SameText(R[s.Idx], w)) return s;
       at = (at + 1) & mask_;
     }
   }
 
   // The index stored for w's text, -1 when there is none.
-  int Find(WkS** R, const WkS* w) { return Slot(R, w); }
+  int Find(WkS** R, const WkS* w) { return Slot(R, w).Idx; }
 
  private:
   static constexpr std::size_t MINSLOTS = 16;
+  static constexpr int TAGSHIFT = 48;  // the tag is the hash's top bits; the slot its low bits
 
   static bool SameText(const WkS* a, const WkS* b) {
     if (a->CLnLen != b->CLnLen) return false;
@@ -183,12 +198,12 @@ class TextTable {
   // A mixing hash of the compressed text (the 16-bit sum of words crowds
   // similar lines together, so it is not used here); a line kept as read got
   // it when it was prepared.
-  static std::size_t HashText(const WkS* w) {
-    if (w->CmpForm != CMPFORM_PACKED) return static_cast<std::size_t>(w->CmpHash);
-    return static_cast<std::size_t>(TextHash64(w->LchP, w->CLnLen));
+  static std::uint64_t HashText(const WkS* w) {
+    if (w->CmpForm != CMPFORM_PACKED) return w->CmpHash;
+    return TextHash64(w->LchP, w->CLnLen);
   }
 
-  std::vector<std::int16_t> slots_;
+  std::vector<Entry> slots_;
   std::size_t mask_ = 0;
 };
 
@@ -224,9 +239,9 @@ void BuildChains(MchState& G, bool skipMatched) {
     r->HChain = NOTSETUP;
     G.HTbl[b] = static_cast<std::uint16_t>(j);
     if (r->LchP == nullptr) continue;
-    std::int16_t& slot = first.Slot(R, r);
-    if (slot >= 0) nextSame[static_cast<std::size_t>(j)] = slot;
-    slot = static_cast<std::int16_t>(j);
+    TextTable::Entry& slot = first.Slot(R, r);
+    if (slot.Idx >= 0) nextSame[static_cast<std::size_t>(j)] = slot.Idx;
+    slot.Idx = static_cast<std::int16_t>(j);
   }
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];
@@ -252,11 +267,16 @@ void BuildChains(MchState& G, bool skipMatched) {
     if (R[j]->HChain == NOTSETUP) R[j]->HChain = static_cast<std::int16_t>(end);
   }
   if (skipMatched) return;
-  // Text numbers, while the table holds every old line.
+  // Text numbers: the lowest old index with the text, handed up each chain
+  // of equal old lines in ascending order (no text is looked up again).
   G.RId.assign(static_cast<std::size_t>(G.RHigh) + 1, -2);
   G.LId.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
-  for (int j = 0; j <= G.RHigh; ++j)
-    if (R[j]->LchP != nullptr) G.RId[static_cast<std::size_t>(j)] = first.Find(R, R[j]);
+  for (int j = 0; j <= G.RHigh; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    if (R[j]->LchP == nullptr) continue;
+    if (G.RId[u] == -2) G.RId[u] = j;  // the first old line with its text
+    if (nextSame[u] != end) G.RId[static_cast<std::size_t>(nextSame[u])] = G.RId[u];
+  }
   for (int i = 0; i <= G.LHigh; ++i)
     if (L[i]->MchIdx != end) G.LId[static_cast<std::size_t>(i)] = L[i]->MchIdx;
 }

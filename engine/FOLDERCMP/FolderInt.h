@@ -1,6 +1,9 @@
 // Steps of the folder compare shared between its files.
 #pragma once
 
+#include <fcntl.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,21 +12,6 @@
 #include "kvexeng.h"
 
 namespace kvex::folder {
-
-// One name found in a tree.
-struct TreeEntry {
-  std::string rel;  // path relative to the root
-  EntryKind kind = EntryKind::Missing;
-  bool empty = false;   // a folder that holds no entry (after exclusions)
-  std::string reason;   // for Unreadable: why
-};
-
-// Every name under root (root itself not included), sorted by path bytes;
-// excluded names are left out and not descended into. Folders that cannot be
-// read are entries of kind Unreadable; the walk goes on past them.
-// The folders at the top of the tree are walked by up to threads threads.
-std::vector<TreeEntry> WalkTree(const std::string& root, const FolderOptions& opts,
-                                unsigned threads = 1);
 
 // Bytes read at a time when two files are compared byte for byte; the first
 // block of each file is also where a NUL marks it as binary.
@@ -36,9 +24,31 @@ struct PairScratch {
   std::unique_ptr<char[]> b{new char[CMPBLOCK]};
 };
 
+// A pair before it is compared: the path and what each side holds there.
+struct PendingPair {
+  PairResult r;
+  std::string reason;  // a side that could not be read
+};
+
+// Walks the trees under newRoot and oldRoot side by side with up to threads
+// workers and then hands each pair to each, sorted by path, on the calling
+// thread. Excluded names are left out and not descended into; a folder that
+// cannot be read is an error pair and the walk goes on past it. With
+// compare, each pair is compared (Classify) by the worker that found it.
+void WalkPairs(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
+               unsigned threads, bool compare, const std::function<void(PendingPair&)>& each);
+
 // Compares the pair at out.path under both roots (both kinds known) into out.
+// newDir and oldDir are the open folders holding the pair's two names; with
+// AT_FDCWD (the default) they are opened by their whole paths.
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
-                 const FolderOptions& opts, PairScratch& buf, PairResult& out);
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out,
+                 int newDir = AT_FDCWD, int oldDir = AT_FDCWD);
+
+// Compares a pending pair into its result; one whose side could not be read
+// is an error with that reason.
+void Classify(const std::string& newRoot, const std::string& oldRoot, const FolderOptions& opts,
+              PairScratch& buf, PendingPair& p, int newDir = AT_FDCWD, int oldDir = AT_FDCWD);
 
 // The options in force as the summary of a two-file run names them.
 std::string OptionLiterals(const MS& M);

@@ -76,7 +76,8 @@ std::uint16_t FolderRun(Run& R) {
   const FolderTotals t = CompareTrees(newRoot, oldRoot, opts, [&](const PairResult& r) {
     const std::string line = FolderSummary::Line(r);
     M.OutFHdl.Write(line.data(), line.size());
-    toData(FolderJson::Pair(r));
+    // A record is composed only for a data file to take it.
+    if (data.IsOpen()) toData(FolderJson::Pair(r));
   });
   text = FolderSummary::Totals(t);
   const bool filtered = Filtering(M);

@@ -7,6 +7,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace kvex::folder {
 
@@ -44,12 +45,35 @@ std::string FolderSummary::Title(const std::string& newRoot, const std::string& 
 }
 
 std::string FolderSummary::Line(const PairResult& r) {
-  std::string s = Status(StatusName(r.status));
-  s += Count(r.counted, r.inserted) + Count(r.counted, r.deleted) +
-       Count(r.counted, r.reformatted) + Count(r.counted, r.moved);
-  s += "  " + r.path;
-  if (r.status == PairStatus::Error && !r.reason.empty()) s += "  (" + r.reason + ")";
-  return s + EOL;
+  // Composed in place rather than piece by piece: one line is written for
+  // every pair of the trees, by the one thread that hands the pairs on.
+  const char* status = StatusName(r.status);
+  const std::size_t slen = std::strlen(status);
+  std::string s;
+  constexpr auto swidth = static_cast<std::size_t>(STATUSWIDTH);
+  constexpr auto cwidth = static_cast<std::size_t>(COUNTWIDTH);
+  s.reserve(1 + swidth + 4 * cwidth + 2 + r.path.size() + r.reason.size() + 6);
+  s += ' ';
+  s.append(status, slen);
+  if (slen < swidth) s.append(swidth - slen, ' ');
+  for (std::int64_t v : {r.inserted, r.deleted, r.reformatted, r.moved}) {
+    if (!r.counted) {
+      s.append(cwidth, ' ');
+      continue;
+    }
+    char b[32];
+    const int k = std::snprintf(b, sizeof b, "%*" PRId64, COUNTWIDTH, v);
+    s.append(b, static_cast<std::size_t>(k));
+  }
+  s += "  ";
+  s += r.path;
+  if (r.status == PairStatus::Error && !r.reason.empty()) {
+    s += "  (";
+    s += r.reason;
+    s += ')';
+  }
+  s += EOL;
+  return s;
 }
 
 std::string FolderSummary::Totals(const FolderTotals& t) {

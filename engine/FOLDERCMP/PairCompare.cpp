@@ -42,18 +42,23 @@ long ReadFull(int fd, char* buf, std::size_t n) {
   return static_cast<long>(got);
 }
 
-std::string SpecialName(const std::string& path) {
+// A name to open: the folder it is in (AT_FDCWD: the name is a whole path).
+struct At {
+  int dir;
+  const char* name;
+};
+
+std::string SpecialName(At at) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return "not a regular file";
+  if (fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return "not a regular file";
   if (S_ISFIFO(st.st_mode)) return "is a FIFO, not compared";
   if (S_ISSOCK(st.st_mode)) return "is a socket, not compared";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not compared";
   return "not a regular file, not compared";
 }
 
-bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
-                 std::int64_t* size = nullptr) {
-  f.fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool OpenRegular(At at, Fd& f, std::string& reason) {
+  f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (f.fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -63,40 +68,54 @@ bool OpenRegular(const std::string& path, Fd& f, std::string& reason,
     reason = "not a regular file";
     return false;
   }
-  if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
   return true;
+}
+
+// Opens a name the walk found to be a regular file, for reading; the walk
+// has told its kind, so no status call is spent on it.
+bool OpenFile(At at, Fd& f, std::string& reason) {
+  f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f.fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Reads up to n bytes in one call (again when interrupted): a regular file
+// gives as many as it has left, up to n, so fewer than n mark its end and no
+// further call is spent on learning that it has ended. -1 on a read error.
+long ReadBlock(int fd, char* buf, std::size_t n) {
+  for (;;) {
+    const ssize_t k = read(fd, buf, n);
+    if (k < 0 && errno == EINTR) continue;
+    return static_cast<long>(k);
+  }
 }
 
 // What the byte compare of two regular files found.
 enum class Bytes { Same, Differ, Binary, Failed };
 
-Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
-                   std::string& reason) {
+Bytes CompareBytes(At n, At o, PairScratch& buf, std::string& reason) {
   Fd nf, of;
   std::string why;
-  std::int64_t na = 0, nb = 0;
-  if (!OpenRegular(n, nf, why, &na)) {
+  if (!OpenFile(n, nf, why)) {
     reason = "cannot open the new file: " + why;
     return Bytes::Failed;
   }
-  if (!OpenRegular(o, of, why, &nb)) {
+  if (!OpenFile(o, of, why)) {
     reason = "cannot open the old file: " + why;
     return Bytes::Failed;
   }
   char* a = buf.a.get();
   char* b = buf.b.get();
-  // The sizes say how much to read, so that no read is spent on learning
-  // that a file has ended; files of different sizes are read as far as their
-  // first block, which tells whether they are binary.
-  const bool sameSize = na == nb;
-  std::int64_t left = sameSize ? na : std::max(na, nb);
+  // Block by block; files of different lengths differ in the first block
+  // where one ends, and the first block tells whether they are binary.
   bool first = true;
   bool binary = false;
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::int64_t>(left, static_cast<std::int64_t>(CMPBLOCK)));
-    const long ka = ReadFull(nf.fd, a, std::min<std::size_t>(want, static_cast<std::size_t>(na)));
-    const long kb = ReadFull(of.fd, b, std::min<std::size_t>(want, static_cast<std::size_t>(nb)));
+  for (;;) {
+    const long ka = ReadBlock(nf.fd, a, CMPBLOCK);
+    const long kb = ReadBlock(of.fd, b, CMPBLOCK);
     if (ka < 0 || kb < 0) {
       reason = std::string("read error on the ") + (ka < 0 ? "new" : "old") +
                " file: " + std::strerror(errno);
@@ -107,29 +126,25 @@ Bytes CompareBytes(const std::string& n, const std::string& o, PairScratch& buf,
                std::memchr(b, '\0', static_cast<std::size_t>(kb)) != nullptr;
       first = false;
     }
-    if (!sameSize || ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
+    if (ka != kb || std::memcmp(a, b, static_cast<std::size_t>(ka)) != 0)
       return binary ? Bytes::Binary : Bytes::Differ;
-    if (static_cast<std::size_t>(ka) < want) break;  // both ended early, alike
-    left -= ka;
-    na -= ka;
-    nb -= kb;
+    if (static_cast<std::size_t>(ka) < CMPBLOCK) return Bytes::Same;  // both ended, alike
   }
-  return Bytes::Same;
 }
 
 // True when the file's first block holds a NUL byte.
 bool IsBinary(const std::string& path, PairScratch& buf) {
   Fd f;
   std::string why;
-  if (!OpenRegular(path, f, why)) return false;
+  if (!OpenRegular({AT_FDCWD, path.c_str()}, f, why)) return false;
   const long k = ReadFull(f.fd, buf.a.get(), CMPBLOCK);
   return k > 0 && std::memchr(buf.a.get(), '\0', static_cast<std::size_t>(k)) != nullptr;
 }
 
-std::string LinkText(const std::string& path, std::string& reason) {
+std::string LinkText(At at, std::string& reason) {
   std::vector<char> buf(4096);
   for (;;) {
-    const ssize_t k = readlink(path.c_str(), buf.data(), buf.size());
+    const ssize_t k = readlinkat(at.dir, at.name, buf.data(), buf.size());
     if (k < 0) {
       reason = std::strerror(errno);
       return {};
@@ -196,9 +211,16 @@ void EngineCompare(const std::string& n, const std::string& o, const FolderOptio
 }  // namespace
 
 void ComparePair(const std::string& newRoot, const std::string& oldRoot,
-                 const FolderOptions& opts, PairScratch& buf, PairResult& out) {
+                 const FolderOptions& opts, PairScratch& buf, PairResult& out, int newDir,
+                 int oldDir) {
   const std::string n = newRoot + "/" + out.path;
   const std::string o = oldRoot + "/" + out.path;
+  // In open folders a name is opened by its last step, which spares the
+  // system the lookup of every folder above it.
+  const std::size_t slash = out.path.rfind('/');
+  const char* leaf = out.path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  const At na = newDir == AT_FDCWD ? At{AT_FDCWD, n.c_str()} : At{newDir, leaf};
+  const At oa = oldDir == AT_FDCWD ? At{AT_FDCWD, o.c_str()} : At{oldDir, leaf};
   const EntryKind nk = out.newKind, ok = out.oldKind;
   if (nk == EntryKind::Missing || ok == EntryKind::Missing) {
     out.status = nk == EntryKind::Missing ? PairStatus::OnlyOld : PairStatus::OnlyNew;
@@ -214,7 +236,7 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
   out.status = PairStatus::Error;
   if (nk == EntryKind::Other || ok == EntryKind::Other) {
     out.reason = (nk == EntryKind::Other ? "the new name " : "the old name ") +
-                 SpecialName(nk == EntryKind::Other ? n : o);
+                 SpecialName(nk == EntryKind::Other ? na : oa);
     return;
   }
   if ((nk == EntryKind::Dir) != (ok == EntryKind::Dir)) {
@@ -230,12 +252,12 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
       return;
     }
     std::string why;
-    const std::string a = LinkText(n, why);
+    const std::string a = LinkText(na, why);
     if (!why.empty()) {
       out.reason = "cannot read the new link: " + why;
       return;
     }
-    const std::string b = LinkText(o, why);
+    const std::string b = LinkText(oa, why);
     if (!why.empty()) {
       out.reason = "cannot read the old link: " + why;
       return;
@@ -243,7 +265,7 @@ void ComparePair(const std::string& newRoot, const std::string& oldRoot,
     out.status = a == b ? PairStatus::Identical : PairStatus::Different;
     return;
   }
-  switch (CompareBytes(n, o, buf, out.reason)) {
+  switch (CompareBytes(na, oa, buf, out.reason)) {
     case Bytes::Same: out.status = PairStatus::Identical; return;
     case Bytes::Binary: out.status = PairStatus::BinaryDifferent; return;
     case Bytes::Failed: out.status = PairStatus::Error; return;

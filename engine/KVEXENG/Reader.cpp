@@ -6,6 +6,7 @@
 // read blocks are, so every section and the listing see exactly the same
 // lines. A failed read is remembered in the file's record and ends the file.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -137,11 +138,15 @@ void CopyLine(char* out, const unsigned char* p, std::size_t n) {
   }
 }
 
-// The index of the first byte below lim that the reader takes one by one
-// (line end, end-of-file character, tab to expand); lim when there is none.
-inline __attribute__((always_inline)) std::size_t FirstSpecial(const unsigned char* p,
-                                                                std::size_t lim, bool expandTabs) {
-  std::size_t at = 0;
+// From index at, sixteen bytes at a time: the index of the first byte
+// before lim that the reader takes one by one (line end, end-of-file
+// character, tab to expand), with found set; else, found clear, the index
+// where fewer than sixteen bytes are left before lim. Exactly those bytes
+// stop it, so tabs and other control bytes kept as data do not.
+inline __attribute__((always_inline)) std::size_t Scan16(const unsigned char* p, std::size_t at,
+                                                         std::size_t lim, bool expandTabs,
+                                                         bool& found) {
+  found = false;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8(LFCHAR);
   const __m128i cr = _mm_set1_epi8(CRCHAR);
@@ -152,12 +157,73 @@ inline __attribute__((always_inline)) std::size_t FirstSpecial(const unsigned ch
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
                                      _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
     const int m = _mm_movemask_epi8(hit);
-    if (m != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+    if (m != 0) {
+      found = true;
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+    }
   }
+#else
+  (void)p;
+  (void)lim;
+  (void)expandTabs;
 #endif
+  return at;
+}
+
+// The index of the first byte below lim that the reader takes one by one
+// (line end, end-of-file character, tab to expand); lim when there is none.
+inline __attribute__((always_inline)) std::size_t FirstSpecial(const unsigned char* p,
+                                                                std::size_t lim, bool expandTabs) {
+  bool found = false;
+  std::size_t at = Scan16(p, 0, lim, expandTabs, found);
+  if (found) return at;
   for (; at < lim; ++at)
     if (IsSpecial(p[at], expandTabs)) return at;
   return lim;
+}
+
+// The length of the run of ordinary bytes at p, at most n: up to the first
+// byte the reader takes one by one, which stays for the rules of MReadInto.
+// Sixteen bytes at a time, then eight while none of them is below 27 (no
+// line end, tab or end-of-file character among them; in a word that has
+// one, the lowest marked byte is the first such byte, marks above it may be
+// false, never the lowest), then one by one past a byte below 27 kept as
+// data.
+std::size_t OrdinaryRun(const unsigned char* p, std::size_t n, bool expandTabs) {
+  std::size_t run = 0;
+  for (;;) {
+    bool found = false;
+    run = Scan16(p, run, n, expandTabs, found);
+    if (found) return run;
+    while (run + 8 <= n) {
+      std::uint64_t x;
+      std::memcpy(&x, p + run, sizeof x);
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      const std::uint64_t low = (x - LOWBYTES * (EOFCHAR + 1)) & ~x & HIGHBITS;
+      if (low != 0) {
+        run += static_cast<std::size_t>(std::countr_zero(low) / 8);
+        break;
+      }
+      run += 8;
+    }
+    while (run < n && !IsSpecial(p[run], expandTabs)) {
+      ++run;
+      if (run + 8 <= n) break;  // past a byte below 27 that is data: words again
+    }
+    if (run >= n || IsSpecial(p[run], expandTabs)) return run;
+  }
+}
+
+// True when the line delivered rel lines after the first mark is the next
+// line to mark: the first delivery of each line notes where it starts, up
+// to MAXMARKS marks (one section's lines and the first of the next).
+inline bool MarkDue(std::int64_t rel, std::size_t marks) {
+  return rel >= 0 && static_cast<std::size_t>(rel) == marks && marks < MAXMARKS;
+}
+
+// Notes where F's next line starts when that line is due a mark.
+inline __attribute__((always_inline)) void NoteMarkIfDue(FileBk* F) {
+  if (MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size())) F->Marks.push_back(NextOfs(F));
 }
 
 // A line of the avail bytes at p that needs no rule beyond its line end:
@@ -177,183 +243,155 @@ std::size_t PlainLine(const unsigned char* p, std::size_t avail, bool expandTabs
   return 0;  // an end-of-file character, a tab to expand, or a CR last in the buffer
 }
 
+// The line MReadInto is reading: its characters so far and how it ended.
+struct LineRead {
+  char* out;                        // MAXLINE + 1 bytes
+  int len = 0;                      // characters so far
+  bool done = false;                // the line, or the input, has ended
+  bool lineEnd = false;             // it ended at a line end (also one right after the cut)
+  std::int64_t textEnd = 0;         // where its bytes end, before its line end
+  std::uint8_t ended = LNEND_NONE;  // the kind of its line end
+};
+
+// Step "plain line": a line that ends in the buffer at a LF, CR LF or lone
+// CR (its next byte in the buffer too) before the cut and before any byte
+// that needs a rule of its own is taken in one step. False, nothing taken,
+// for any other line.
+inline __attribute__((always_inline)) bool TakePlainLine(FileBk* F, bool expandTabs,
+                                                        LineRead& L) {
+  if (F->FRdSz == 0) return false;
+  const unsigned char* p = F->Buf1.data() + F->CurOfs;
+  std::size_t e = 0;
+  const std::size_t took = PlainLine(p, F->FRdSz, expandTabs, e);
+  if (took == 0) return false;
+  CopyLine(L.out, p, e);
+  L.len = static_cast<int>(e);
+  L.textEnd = NextOfs(F) + static_cast<std::int64_t>(e);
+  L.ended = p[e] == static_cast<unsigned char>(LFCHAR) ? LNEND_LF
+            : took - e == 2                            ? LNEND_CRLF
+                                                       : LNEND_CR;
+  F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
+  F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
+  L.lineEnd = L.done = true;
+  return true;
+}
+
+// Step "cut": the line has MAXLINE characters; a line end right after it
+// belongs to it, else the physical line goes on in the next line.
+void EndAtCut(const MS& M, FileBk* F, LineRead& L) {
+  L.textEnd = NextOfs(F);
+  L.ended = TakeLineEndAfterFullLine(M, F);
+  L.lineEnd = L.ended != LNEND_NONE && L.ended != LNEND_CUT;
+  L.done = true;
+}
+
+// Step "ordinary run": the ordinary characters at the buffer's current
+// byte, up to the next byte with a rule of its own or the cut. False when
+// there is none (the current byte has a rule of its own).
+bool TakeOrdinaryRun(const MS& M, FileBk* F, bool expandTabs, LineRead& L) {
+  const unsigned char* p = F->Buf1.data() + F->CurOfs;
+  const auto n = static_cast<std::size_t>(std::min<int>(F->FRdSz, MAXLINE - L.len));
+  const std::size_t run = OrdinaryRun(p, n, expandTabs);
+  if (run == 0) return false;
+  CopyLine(L.out + L.len, p, run);
+  L.len += static_cast<int>(run);
+  F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + run);
+  F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - run);
+  if (L.len >= MAXLINE) EndAtCut(M, F, L);
+  return true;
+}
+
+// Step "rule byte": the buffer's current byte by the character rules: the
+// end-of-file character (the end of the input, an early end, or with "ieof"
+// an ordinary character), a CR (with a LF after it) or LF ending the line,
+// any other byte as a character, a tab expanded to the next tab stop.
+void TakeRuleByte(const MS& M, FileBk* F, LineRead& L) {
+  const unsigned char ch = F->Buf1[F->CurOfs];
+  if (ch == static_cast<unsigned char>(EOFCHAR)) {
+    KeepNextInBuffer(F);
+    if (F->FRdSz == 1) {  // the last byte of the file: the input ends here
+      L.textEnd = NextOfs(F);
+      Consume(F);
+      if (L.len == 0) F->EndF = true;
+      L.done = true;
+      return;
+    }
+    if (!M.RdPEof) {  // an early end: left in place so the next call ends the file
+      L.textEnd = NextOfs(F);
+      if (L.len == 0) {
+        F->EarlyEof = true;
+        F->EndF = true;
+      }
+      L.done = true;
+      return;
+    }
+    F->EarlyEof = true;  // "ieof": kept as an ordinary character
+  }
+  if (ch == static_cast<unsigned char>(CRCHAR) || ch == static_cast<unsigned char>(LFCHAR)) {
+    L.textEnd = NextOfs(F);
+    Consume(F);
+    L.ended = ch == static_cast<unsigned char>(CRCHAR) ? SkipLfAfterCr(F) : std::uint8_t{LNEND_LF};
+    L.lineEnd = L.done = true;
+    return;
+  }
+  Consume(F);
+  L.out[L.len++] = static_cast<char>(ch);
+  if (L.len >= MAXLINE) {
+    EndAtCut(M, F, L);
+    return;
+  }
+  if (ch == static_cast<unsigned char>(TABCHAR) && M.XTabChar && M.XTabVal > 0) {
+    const int p = L.len - 1;
+    const int w = M.XTabVal;
+    const int end = std::min(p + (w - (p + 1) % w), MAXLINE);
+    std::fill(L.out + p, L.out + end, BLKCHAR);
+    L.len = end;
+    if (L.len >= MAXLINE) EndAtCut(M, F, L);
+  }
+}
+
+// Step "deliver": the line's text is closed (an empty line is one blank)
+// and its length, place and line end are noted in F.
+inline __attribute__((always_inline)) void DeliverLine(FileBk* F, std::int64_t start,
+                                                        LineRead& L) {
+  if (L.lineEnd) {
+    if (L.len == 0) L.out[L.len++] = BLKCHAR;
+    L.out[L.len] = '\0';
+  }
+  F->MaxLnLen = std::max<std::int16_t>(F->MaxLnLen, static_cast<std::int16_t>(L.len));
+  F->MRdLnLen = static_cast<std::int16_t>(L.len);
+  F->LnOfs = start;
+  F->LnBytes = static_cast<std::int16_t>(L.textEnd - start);
+  F->LnEnd = L.ended;
+  if (!F->EndF) ++F->MRdRecNum;
+}
+
 }  // namespace
 
 // Delivers the next line of FBk in RdBufP and MRdLnLen, or sets EndF when
 // there is none. Every delivered line has at least one character.
 void MRead(const MS& M, FileBk* FBk) { MReadInto(M, FBk, FBk->RdBufP.data()); }
 
-void MReadInto(const MS& M, FileBk* FBk, char* out) {
-  FileBk* F = FBk;
-  // The first delivery of a line notes where it starts.
-  if (F->MRdRecNum >= F->MarkBase &&
-      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
-      F->Marks.size() < MAXMARKS && F->RdErr == 0)
-    F->Marks.push_back(F->FilePos - F->FRdSz);
-  int len = 0;
-  bool lineEnd = false;  // the line ended at a CR or LF
+// Most lines are plain lines, taken in one step; any other line is built
+// from runs of ordinary characters and the bytes with rules of their own,
+// refilling the buffer as it goes, from the same place.
+void MReadInto(const MS& M, FileBk* F, char* out) {
+  if (F->RdErr == 0) NoteMarkIfDue(F);
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
   const std::int64_t start = NextOfs(F);
-  std::int64_t textEnd = start;  // where the line's bytes end, before its line end
-  std::uint8_t ended = LNEND_NONE;
-  // Most lines end in the buffer at a LF, CR LF or lone CR (its next byte
-  // in the buffer too) before the cut and before any byte that needs a rule
-  // of its own: such a line is taken in one step. Any other line goes
-  // through the loop below, from the same place.
-  if (F->FRdSz > 0) {
-    const unsigned char* p = F->Buf1.data() + F->CurOfs;
-    std::size_t e = 0;
-    const std::size_t took = PlainLine(p, F->FRdSz, expandTabs, e);
-    if (took > 0) {
-      CopyLine(out, p, e);
-      len = static_cast<int>(e);
-      textEnd = start + static_cast<std::int64_t>(e);
-      ended = p[e] == static_cast<unsigned char>(LFCHAR) ? LNEND_LF
-              : took - e == 2                            ? LNEND_CRLF
-                                                         : LNEND_CR;
-      F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
-      F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
-      lineEnd = true;
-    }
-  }
-  for (; !lineEnd;) {
-    if (!Refill(F)) {
-      if (len == 0) F->EndF = true;
-      textEnd = NextOfs(F);
-      break;
-    }
-    // Ordinary characters are taken a run at a time, up to the next byte
-    // that ends the line, is the end-of-file character or is a tab to be
-    // expanded, or up to the 1024-character cut; that byte goes through the
-    // character-by-character rules below.
-    {
-      const unsigned char* p = F->Buf1.data() + F->CurOfs;
-      const int n = std::min<int>(F->FRdSz, MAXLINE - len);
-      int run = 0;
-      for (;;) {
-#if defined(__SSE2__)
-        // Sixteen bytes at a time, looking for exactly the bytes the rules
-        // below take one by one (a tab only when tabs are expanded), so that
-        // tabs and other control bytes kept as data do not stop the run.
-        {
-          const __m128i lf = _mm_set1_epi8(LFCHAR);
-          const __m128i cr = _mm_set1_epi8(CRCHAR);
-          const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-          const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
-          bool found = false;
-          while (run + 16 <= n) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
-            const int m = _mm_movemask_epi8(hit);
-            if (m != 0) {
-              run += std::countr_zero(static_cast<unsigned>(m));
-              found = true;
-              break;
-            }
-            run += 16;
-          }
-          if (found) break;  // p[run] is a byte for the rules below
-        }
-#endif
-        // Eight bytes at a time while none of them is below 27 (no line end,
-        // tab or end-of-file character among them). In a word that has one,
-        // the lowest marked byte is the first such byte (marks above it may
-        // be false, never the lowest).
-        while (run + 8 <= n) {
-          std::uint64_t x;
-          std::memcpy(&x, p + run, sizeof x);
-          if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-          const std::uint64_t low = (x - LOWBYTES * (EOFCHAR + 1)) & ~x & HIGHBITS;
-          if (low != 0) {
-            run += std::countr_zero(low) / 8;
-            break;
-          }
-          run += 8;
-        }
-        while (run < n && !IsSpecial(p[run], expandTabs)) {
-          ++run;
-          if (run + 8 <= n) break;  // past a byte below 27 that is data: words again
-        }
-        if (run >= n || IsSpecial(p[run], expandTabs)) break;
-      }
-      if (run > 0) {
-        CopyLine(out + len, p, static_cast<std::size_t>(run));
-        len += run;
-        F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + run);
-        F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - run);
-        if (len >= MAXLINE) {
-          textEnd = NextOfs(F);
-          ended = TakeLineEndAfterFullLine(M, F);
-          lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
-          break;
-        }
-        continue;
-      }
-    }
-    const unsigned char ch = F->Buf1[F->CurOfs];
-    if (ch == static_cast<unsigned char>(EOFCHAR)) {
-      KeepNextInBuffer(F);
-      if (F->FRdSz == 1) {  // the last byte of the file: the input ends here
-        textEnd = NextOfs(F);
-        Consume(F);
-        if (len == 0) F->EndF = true;
+  LineRead L{out};
+  L.textEnd = start;
+  if (!TakePlainLine(F, expandTabs, L)) {
+    while (!L.done) {
+      if (!Refill(F)) {  // the end of the input (or a read error)
+        if (L.len == 0) F->EndF = true;
+        L.textEnd = NextOfs(F);
         break;
       }
-      if (!M.RdPEof) {  // an early end: left in place so the next call ends the file
-        textEnd = NextOfs(F);
-        if (len == 0) {
-          F->EarlyEof = true;
-          F->EndF = true;
-        }
-        break;
-      }
-      F->EarlyEof = true;  // "ieof": kept as an ordinary character
-    }
-    if (ch == static_cast<unsigned char>(CRCHAR) || ch == static_cast<unsigned char>(LFCHAR))
-      textEnd = NextOfs(F);
-    Consume(F);
-    if (ch == static_cast<unsigned char>(CRCHAR)) {
-      ended = SkipLfAfterCr(F);
-      lineEnd = true;
-      break;
-    }
-    if (ch == static_cast<unsigned char>(LFCHAR)) {
-      ended = LNEND_LF;
-      lineEnd = true;
-      break;
-    }
-    out[len++] = static_cast<char>(ch);
-    if (len >= MAXLINE) {
-      textEnd = NextOfs(F);
-      ended = TakeLineEndAfterFullLine(M, F);
-      lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
-      break;
-    }
-    if (ch == static_cast<unsigned char>(TABCHAR) && M.XTabChar && M.XTabVal > 0) {
-      const int p = len - 1;
-      const int w = M.XTabVal;
-      const int end = std::min(p + (w - (p + 1) % w), MAXLINE);
-      std::fill(out + p, out + end, BLKCHAR);
-      len = end;
-      if (len >= MAXLINE) {
-        textEnd = NextOfs(F);
-        ended = TakeLineEndAfterFullLine(M, F);
-        lineEnd = ended != LNEND_NONE && ended != LNEND_CUT;
-        break;
-      }
+      if (!TakeOrdinaryRun(M, F, expandTabs, L)) TakeRuleByte(M, F, L);
     }
   }
-  if (lineEnd) {
-    if (len == 0) out[len++] = BLKCHAR;
-    out[len] = '\0';
-  }
-  F->MaxLnLen = std::max<std::int16_t>(F->MaxLnLen, static_cast<std::int16_t>(len));
-  F->MRdLnLen = static_cast<std::int16_t>(len);
-  F->LnOfs = start;
-  F->LnBytes = static_cast<std::int16_t>(textEnd - start);
-  F->LnEnd = ended;
-  if (!F->EndF) ++F->MRdRecNum;
+  DeliverLine(F, start, L);
 }
 
 // Delivers F's next line without looking at it when it is sure to be the
@@ -371,10 +409,7 @@ bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Befor
   const unsigned char* src = Done.Buf1.data() + Before.CurOfs;
   if (src[took] == static_cast<unsigned char>(EOFCHAR)) return false;
   if (std::memcmp(F->Buf1.data() + F->CurOfs, src, took + 1) != 0) return false;
-  if (F->MRdRecNum >= F->MarkBase &&
-      static_cast<std::size_t>(F->MRdRecNum - F->MarkBase) == F->Marks.size() &&
-      F->Marks.size() < MAXMARKS)
-    F->Marks.push_back(F->FilePos - F->FRdSz);
+  NoteMarkIfDue(F);
   F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + took);
   F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - took);
   F->MaxLnLen = std::max(F->MaxLnLen, Done.MRdLnLen);
@@ -486,25 +521,33 @@ class LineEnds {
 };
 #endif
 
-// The marks of one reader over a run of lines that starts where it stands:
-// each line's first delivery notes its offset, as MRead does.
-class RunMarks {
+// The line starts of a run of lines taken from both readers at once, as
+// offsets from the run's first byte (a run lies in one read buffer, so they
+// fit 16 bits). The marks MRead would note line by line are added once the
+// run ends, the same for both files: each line's first delivery notes its
+// offset.
+class RunStarts {
  public:
-  explicit RunMarks(FileBk* F)
-      : marks_(F->Marks), rel_(static_cast<std::int64_t>(F->MRdRecNum) - F->MarkBase),
-        base_(F->FilePos - F->FRdSz) {}
+  void Note(std::size_t at) { starts_[count_++] = static_cast<std::uint16_t>(at); }
 
-  // Notes the line starting at offset at from the start of the run.
-  void Note(std::size_t at) {
-    if (rel_ >= 0 && static_cast<std::size_t>(rel_) == marks_.size() && marks_.size() < MAXMARKS)
-      marks_.push_back(base_ + static_cast<std::int64_t>(at));
-    ++rel_;
+  // Adds F's marks for the run's lines, F standing where the run began.
+  void MarkLines(FileBk* F) const {
+    const std::int64_t rel = F->MRdRecNum - F->MarkBase;
+    const std::size_t have = F->Marks.size();
+    // The run's line due the next mark; from it on every line is due one
+    // (both counts grow together) until MAXMARKS are held.
+    if (rel > static_cast<std::int64_t>(have)) return;
+    const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(have) - rel);
+    if (!MarkDue(rel + static_cast<std::int64_t>(first), have)) return;
+    const std::size_t last = std::min(count_, first + (MAXMARKS - have));
+    const std::int64_t base = NextOfs(F);
+    for (std::size_t k = first; k < last; ++k) F->Marks.push_back(base + starts_[k]);
   }
 
  private:
-  std::vector<std::int64_t>& marks_;
-  std::int64_t rel_;   // lines delivered since the first mark
-  std::int64_t base_;  // file offset of the run's first byte
+  static_assert(MAXBUF <= 65535, "line starts within a read buffer are 16-bit");
+  std::array<std::uint16_t, MAXRDLNS> starts_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -518,12 +561,13 @@ class RunMarks {
 int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   if (maxLines <= 0 || M.RdPEof || N->EndF || O->EndF || N->RdErr != 0 || O->RdErr != 0)
     return 0;
+  maxLines = std::min(maxLines, MAXRDLNS);  // the run's line starts are held for a section
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
   const unsigned char* p = N->Buf1.data() + N->CurOfs;
   const unsigned char* q = O->Buf1.data() + O->CurOfs;
   const std::size_t avail = std::min(N->FRdSz, O->FRdSz);
   EqualPrefix equal(p, q, avail);
-  RunMarks marksN(N), marksO(O);
+  RunStarts starts;
   std::size_t at = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
@@ -542,8 +586,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
         !equal.Through(next))
       break;
     const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
-    marksN.Note(at);
-    marksO.Note(at);
+    starts.Note(at);
     if (len > maxLen) maxLen = len;
     lastLen = len;
     at = next;
@@ -551,6 +594,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   }
   // Both readers move past the lines taken, as line-by-line reads leave them.
   for (FileBk* F : {N, O}) {
+    starts.MarkLines(F);
     F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + at);
     F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - at);
     if (count > 0) {

@@ -259,6 +259,26 @@ TEST(FolderCompare, OutputDoesNotDependOnTheNumberOfWorkers) {
   EXPECT_FALSE(first.empty());
 }
 
+// Pairs come in the byte order of their whole paths, although each folder is
+// listed apart: a name such as "b.c" or "b-x" sorts between a folder "b" and
+// what the folder holds, and an empty folder's pair sorts as its name.
+TEST(FolderCompare, PairsAreInTheOrderOfTheirWholePaths) {
+  Trees t;
+  for (const char* f : {"a.c", "a/b", "a/b.c", "a/b-x/y", "a-b/z", "a0", "e.txt"})
+    t.Put(t.N(), f, "x\n");
+  t.Put(t.O(), "a/b/c", "x\n");
+  fs::create_directories(t.N() + "/e");
+  const std::vector<std::string> want = {"a-b/z", "a.c",  "a/b", "a/b-x/y", "a/b.c",
+                                         "a/b/c", "a0",   "e/",  "e.txt"};
+  for (unsigned jobs : {1u, 8u}) {
+    FolderOptions o;
+    o.jobs = jobs;
+    std::vector<std::string> got;
+    for (const PairResult& r : Compare(t, o)) got.push_back(r.path);
+    EXPECT_EQ(got, want) << jobs << " workers";
+  }
+}
+
 // The program compares two folders given by name and writes the summary to
 // its listing; a folder against a file stays an error.
 TEST(FolderCompare, ProgramWritesTheSummaryToItsListing) {

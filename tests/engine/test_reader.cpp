@@ -100,6 +100,16 @@ const ReadCase kCases[] = {
      {A1024, "w"}, false, -1},
     {"1024 line, CR last in block, LF in next", kBlock - 1025, A1024 + "\r\nw", false, -1,
      {A1024, "w"}, false, -1},
+    // Where one step of a line's reading hands over to the next: a run cut
+    // by the block's end that reaches the cut in the next block, the
+    // end-of-file character right after the cut, a tab after it with "ieof".
+    {"run across the block reaching the cut, then CR LF", kBlock - 1000, A1024 + "\r\nw\n", false,
+     -1, {A1024, "w"}, false, 1024},
+    {"EOF char right after the cut ends input", 0, A1024 + "\x1a" "cd\n", false, -1, {A1024},
+     true, 1024},
+    {"EOF char right after the cut with ieof", 0, A1024 + "\x1a" "cd\n", true, -1,
+     {A1024, "\x1a" "cd"}, true, 1024},
+    {"ieof: tab after the EOF char expanded", 0, "a\x1a\tb\n", true, 4, {"a\x1a b"}, true, -1},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
