@@ -5,7 +5,12 @@
 // line: every look-ahead is bounded by n.
 #include "DpScan.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KVEX_DPSCAN_VECTOR 1
+#endif
 
 namespace kvex::dplang {
 
@@ -29,6 +34,8 @@ namespace {
 constexpr int MAXDELIM = 16;
 // A character literal is at most this long ('\U0001F600' and the quotes).
 constexpr int MAXCHARLIT = 12;
+// Characters one vector compare looks at.
+[[maybe_unused]] constexpr int VECTORLEN = 16;
 
 // Open kinds beyond DpOpen used by the markup scanner.
 constexpr std::uint8_t OPEN_TAG = 3;    // inside a tag, between its attributes
@@ -42,45 +49,106 @@ bool IdentChar(char c) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-// The characters a scanner has to look at; every other character is code
-// that changes nothing, and a run of them is passed in one tight loop.
-class Marks {
- public:
-  constexpr explicit Marks(const char* chars) {
-    for (const char* c = chars; *c != '\0'; ++c) on_[static_cast<unsigned char>(*c)] = true;
+// True when c is one of the characters of the literal set or its closing
+// NUL, as strchr finds them; unrolled for the few characters a set has.
+template <std::size_t K>
+bool InSet(char c, const char (&set)[K]) {
+  for (std::size_t k = 0; k < K; ++k)
+    if (c == set[k]) return true;
+  return false;
+}
+
+#ifdef KVEX_DPSCAN_VECTOR
+// The bits of the characters of x that are one of cs.
+template <typename... C>
+inline unsigned HitsOf(__m128i x, C... cs) {
+  __m128i hit = _mm_setzero_si128();
+  ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(cs)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// NextOf for a line of at least sixteen characters: sixteen characters at a
+// time, the last stretch through the window of the line's last sixteen
+// characters with those before i left out. Nothing at or past n is read.
+template <typename... C>
+inline int VectorNextOf(const char* t, int i, int n, C... cs) {
+  for (; i + VECTORLEN <= n; i += VECTORLEN) {
+    const unsigned m = HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), cs...);
+    if (m != 0) return i + std::countr_zero(m);
   }
+  if (i >= n) return n;
+  const int base = n - VECTORLEN;
+  const unsigned m =
+      HitsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base)), cs...) >> (i - base);
+  return m != 0 ? i + std::countr_zero(m) : n;
+}
+#endif
+
+// The first position from i on that holds one of the characters cs, or n
+// (also for i >= n); a shorter line a character at a time.
+template <typename... C>
+inline int NextOf(const char* t, int i, int n, C... cs) {
+  if (i >= n) return n;
+#ifdef KVEX_DPSCAN_VECTOR
+  if (n >= VECTORLEN) return VectorNextOf(t, i, n, cs...);
+#endif
+  for (; i < n; ++i)
+    if (((t[i] == cs) || ...)) return i;
+  return n;
+}
+
+// The characters a scanner has to look at; every other character is code
+// that changes nothing, and a run of them is passed in one step (a short
+// line through a table of the characters).
+template <char... C>
+struct Marks {
+  struct Table {
+    bool on[256] = {};
+    constexpr Table() { ((on[static_cast<unsigned char>(C)] = true), ...); }
+  };
+  static constexpr Table TABLE{};
   // The first position from i on that holds one of the characters, or n.
-  int Next(const char* t, int i, int n) const {
-    while (i < n && !on_[static_cast<unsigned char>(t[i])]) ++i;
+  static int Next(const char* t, int i, int n) {
+    if (i >= n) return n;
+#ifdef KVEX_DPSCAN_VECTOR
+    if (n >= VECTORLEN) return VectorNextOf(t, i, n, C...);
+#endif
+    while (i < n && !TABLE.on[static_cast<unsigned char>(t[i])]) ++i;
     return i;
   }
-
- private:
-  bool on_[256] = {};
 };
 
-constexpr Marks PYTHONMARKS("#'\"");
-constexpr Marks SHELLMARKS("\\'\"#");
-constexpr Marks SQLMARKS("-/'\"");
-constexpr Marks LUAMARKS("-['\"");
-constexpr Marks XMLTEXTMARKS("<");
-constexpr Marks XMLTAGMARKS("\"'>");
-constexpr Marks CMARKS("/R\"`'");
-constexpr Marks TEXMARKS("\\%");
+using PYTHONMARKS = Marks<'#', '\'', '"'>;
+using SHELLMARKS = Marks<'\\', '\'', '"', '#'>;
+using SQLMARKS = Marks<'-', '/', '\'', '"'>;
+using LUAMARKS = Marks<'-', '[', '\'', '"'>;
+using XMLTEXTMARKS = Marks<'<'>;
+using XMLTAGMARKS = Marks<'"', '\'', '>'>;
+using CMARKS = Marks<'/', 'R', '"', '`', '\''>;
+using TEXMARKS = Marks<'\\', '%'>;
 
 // One line and the position reached on it.
 struct Line {
   const char* t;
   int n;
   char At(int i) const { return i >= 0 && i < n ? t[i] : '\0'; }
-  bool Has(int i, const char* s) const {
-    const int k = static_cast<int>(std::strlen(s));
-    return i >= 0 && i + k <= n && std::memcmp(t + i, s, static_cast<std::size_t>(k)) == 0;
+  // True when the literal s stands at i.
+  template <std::size_t K>
+  bool Has(int i, const char (&s)[K]) const {
+    constexpr int k = static_cast<int>(K) - 1;
+    return i >= 0 && i + k <= n && std::memcmp(t + i, s, k) == 0;
   }
-  int Find(int from, const char* s) const {
-    const int k = static_cast<int>(std::strlen(s));
-    for (int i = from; i + k <= n; ++i)
-      if (std::memcmp(t + i, s, static_cast<std::size_t>(k)) == 0) return i;
+  // Where the literal s next stands from from on, or -1: the candidates are
+  // the places of its first character, found a buffer at a time.
+  template <std::size_t K>
+  int Find(int from, const char (&s)[K]) const {
+    constexpr int k = static_cast<int>(K) - 1;
+    for (int i = from < 0 ? 0 : from; i + k <= n; ++i) {
+      const void* p = std::memchr(t + i, s[0], static_cast<std::size_t>(n - k + 1 - i));
+      if (p == nullptr) return -1;
+      i = static_cast<int>(static_cast<const char*>(p) - t);
+      if (std::memcmp(t + i + 1, s + 1, k - 1) == 0) return i;
+    }
     return -1;
   }
 };
@@ -98,7 +166,7 @@ void Clear(CmtState& st) {
 // or -1 when the line ends first.
 int SkipQuoted(const Line& L, int i, char close, bool escapes, bool triple = false) {
   while (i < L.n) {
-    while (i < L.n && L.t[i] != close && L.t[i] != '\\') ++i;
+    i = NextOf(L.t, i, L.n, close, '\\');
     if (i >= L.n) break;
     const char c = L.t[i];
     if (escapes && c == '\\') {
@@ -144,8 +212,9 @@ int QuotedFrom(const Line& L, int i, char c, bool escapes, bool overLines, CmtSt
 // A block comment the line before left open, from the line's start: marked
 // as far as its close; the position after the close, or -1 when the comment
 // takes the whole line and stays open.
-int ContinueBlock(const Line& L, const char* close, CmtState& st, CmtRanges& out) {
-  const int k = static_cast<int>(std::strlen(close));
+template <std::size_t K>
+int ContinueBlock(const Line& L, const char (&close)[K], CmtState& st, CmtRanges& out) {
+  constexpr int k = static_cast<int>(K) - 1;
   const int e = L.Find(0, close);
   if (e < 0) {
     out.Add(0, L.n);
@@ -159,9 +228,10 @@ int ContinueBlock(const Line& L, const char* close, CmtState& st, CmtRanges& out
 // A block comment whose opener of openLen characters stands at i: marked as
 // far as its close; the position after the close, or -1 when it is still
 // open at the line's end (and stays open in st).
-int OpenBlock(const Line& L, int i, int openLen, const char* close, CmtState& st,
+template <std::size_t K>
+int OpenBlock(const Line& L, int i, int openLen, const char (&close)[K], CmtState& st,
               CmtRanges& out) {
-  const int k = static_cast<int>(std::strlen(close));
+  constexpr int k = static_cast<int>(K) - 1;
   const int e = L.Find(i + openLen, close);
   if (e < 0) {
     out.Add(i, L.n);
@@ -186,7 +256,7 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = PYTHONMARKS.Next(L.t, i, L.n);
+    i = PYTHONMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '#') {
@@ -200,7 +270,7 @@ void Python(const Line& L, CmtState& st, CmtRanges& out) {
       for (int k = 1; k <= 2 && i - k >= 0; ++k) {
         const char p = L.t[i - k];
         if (p == 'r' || p == 'R') raw = true;
-        if (!std::strchr("rRbBfFuU", p)) {
+        if (!InSet(p, "rRbBfFuU")) {
           if (IdentChar(p)) raw = false;  // part of a longer name: no prefix
           break;
         }
@@ -225,7 +295,7 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = SHELLMARKS.Next(L.t, i, L.n);
+    i = SHELLMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '\\') {
@@ -239,7 +309,7 @@ void ShellLike(const Line& L, CmtState& st, CmtRanges& out) {
       continue;
     }
     // "$#" and "${#x}" put the # inside a word: they are code.
-    if (c == '#' && (i == 0 || Blank(L.t[i - 1]) || std::strchr(";&|()", L.t[i - 1]))) {
+    if (c == '#' && (i == 0 || Blank(L.t[i - 1]) || InSet(L.t[i - 1], ";&|()"))) {
       out.Add(i, L.n);
       return;
     }
@@ -262,7 +332,7 @@ void Sql(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = SQLMARKS.Next(L.t, i, L.n);
+    i = SQLMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
@@ -297,8 +367,7 @@ int LongOpen(const Line& L, int i) {
 // Where the long bracket of the level closes, from i: the position after it,
 // or -1 when the line ends first.
 int LongClose(const Line& L, int i, int level) {
-  for (; i < L.n; ++i) {
-    if (L.t[i] != ']') continue;
+  for (; (i = NextOf(L.t, i, L.n, ']')) < L.n; ++i) {
     int k = i + 1;
     while (L.At(k) == '=') ++k;
     if (L.At(k) == ']' && k - i - 1 == level) return k + 1;
@@ -329,7 +398,7 @@ void Lua(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = LUAMARKS.Next(L.t, i, L.n);
+    i = LUAMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (L.Has(i, "--")) {
@@ -394,7 +463,7 @@ void Xml(const Line& L, CmtState& st, CmtRanges& out) {
     inTag = true;
   }
   while (i < L.n) {
-    i = (inTag ? XMLTAGMARKS : XMLTEXTMARKS).Next(L.t, i, L.n);
+    i = inTag ? XMLTAGMARKS::Next(L.t, i, L.n) : XMLTEXTMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (inTag) {
@@ -487,7 +556,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
     i = e;
   }
   while (i < L.n) {
-    i = CMARKS.Next(L.t, i, L.n);
+    i = CMARKS::Next(L.t, i, L.n);
     if (i >= L.n) break;
     const char c = L.t[i];
     if (c == '/' && L.At(i + 1) == '/') {
@@ -502,7 +571,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
     if (c == 'R' && RawStart(L, i)) {
       int k = 0;
       while (k < MAXDELIM && i + 2 + k < L.n && L.t[i + 2 + k] != '(' &&
-             !std::strchr(" ()\\\t\"", L.t[i + 2 + k]))
+             !InSet(L.t[i + 2 + k], " ()\\\t\""))
         ++k;
       if (L.At(i + 2 + k) == '(') {
         const int e = RawClose(L, i + 3 + k, L.t + i + 2, k);
@@ -531,7 +600,7 @@ void CFamily(const Line& L, CmtState& st, CmtRanges& out) {
 
 // ---- TeX family: % to the line's end; \% is code -----------------------------
 void Tex(const Line& L, CmtState&, CmtRanges& out) {
-  for (int i = 0; (i = TEXMARKS.Next(L.t, i, L.n)) < L.n; ++i) {
+  for (int i = 0; (i = TEXMARKS::Next(L.t, i, L.n)) < L.n; ++i) {
     if (L.t[i] == '\\') {
       ++i;  // the escaped character, % included
       continue;

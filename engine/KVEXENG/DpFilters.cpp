@@ -57,6 +57,7 @@ void Mark(Run& R, WkS* W, int p, DpPhase Phase) {
 bool IsBlankLine(const MS& M, const WkS* W) {
   const int n = W->UCLnLen;
   if (n == 1 && W->LchP[0] == '\0') return true;
+  if (n > 0 && W->LchP[0] != BLKCHAR) return false;  // most lines: no compare needed
   if (n <= static_cast<int>(M.BlkLn.size()))
     return n <= 0 || std::memcmp(W->LchP, M.BlkLn.data(), static_cast<std::size_t>(n)) == 0;
   return std::all_of(W->LchP, W->LchP + n, [](char c) { return c == BLKCHAR; });
@@ -328,7 +329,11 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase) {
   }
   if (M.DpBlkLnC) return;
 
-  if (M.DpVbC)
+  // The options exclude each other; the language filters, looked at first,
+  // are the ones used on the longest files.
+  if (M.DpLangSel != 0)
+    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel), Phase);
+  else if (M.DpVbC)
     DpVbComments(R, W, Phase);
   else if (M.DpVbFS || M.DpVbFC)
     DpVbFormACmt(R, W, Phase);
@@ -340,15 +345,14 @@ void ProcDpLines(Run& R, FileBk* LnFBlk, WkS* LnWkS, DpPhase Phase) {
     DpLeadWord(R, W, Phase);
   else if (M.DpPdsC)
     DpPound(R, W, Phase);
-  else if (M.DpLangSel != 0)
-    DpLangLine(R, LnFBlk, W, static_cast<DpLang>(M.DpLangSel), Phase);
 }
 
 // Blanks W's recorded comment part (from CmtOfs to the end of the line) when
 // W carries one; the listing's stand-in for filtering the line again.
 void BlankCmtPart(WkS* W) {
   if (W == nullptr || W->LchP == nullptr || !W->WkSPCmt || W->CmtOfs < 0) return;
-  for (int i = W->CmtOfs; i < W->UCLnLen; ++i) W->LchP[i] = BLKCHAR;
+  if (W->CmtOfs < W->UCLnLen)
+    std::memset(W->LchP + W->CmtOfs, BLKCHAR, static_cast<std::size_t>(W->UCLnLen - W->CmtOfs));
 }
 
 }  // namespace kvex

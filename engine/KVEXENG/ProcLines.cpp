@@ -38,55 +38,84 @@ void FoldCase(char* p, int n) {
   if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
+// Prepares line W under the don't-process option in force: the filter works
+// on a copy of the text on the stack, so the text as read stays untouched as
+// RawP for the listing; a line that stays in the comparison is then folded,
+// compressed into a buffer of its own and hashed. A whole-line don't-process
+// line keeps its text as read and gets no hash. The line is counted in F's
+// DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
+void PrepDpLine(Run& R, FileBk& F, WkS* W) {
+  if (W->LchP == nullptr) {  // a record without text compares as an empty line
+    ProcDpLines(R, &F, W, DpPhase::Compare);
+    W->CLnLen = 0;
+    W->HashVal = 0;
+    ++F.DpCounted;
+    F.DpLastCounted = W;
+    return;
+  }
+  const int len = W->UCLnLen > 0 ? W->UCLnLen : 0;
+  char filtered[MAXLINE + 1];
+  std::memcpy(filtered, W->LchP, static_cast<std::size_t>(len));
+  char* raw = W->LchP;
+  W->RawP = raw;
+  W->RawLen = W->UCLnLen;
+  W->LchP = filtered;
+  ProcDpLines(R, &F, W, DpPhase::Compare);
+  if (W->WkSCmt) {
+    W->LchP = raw;  // the matcher never looks at it; the listing reads RawP
+    F.DpFound = true;
+    return;
+  }
+  ++F.DpCounted;
+  F.DpLastCounted = W;
+  if (R.M.IgCase) FoldCase(filtered, len);
+  char* compressed =
+      F.Arena.WorkText(2 * ((static_cast<std::size_t>(len) + 3) / 2) + CMPRESSSPARE);
+  W->CLnLen = CmpressApart(filtered, compressed, len);
+  W->LchP = compressed;
+  W->CmpForm = CMPFORM_PACKED;
+  W->HashVal = LineHash(compressed, W->CLnLen);
+}
+
 // Prepares the first WkSNum - 1 records of F's list (the end record is left
-// alone): each is filtered once from the file's current comment state, then,
-// unless it became a don't-process line, folded, compressed and hashed.
-// last is the list's last record.
+// alone) unless the read prepared them: each is filtered once from the file's
+// current comment state, then, unless it became a don't-process line, folded,
+// compressed and hashed. last is the list's last record.
 PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
   MS& M = R.M;
   PrepCount C;
+  if (M.DpOpts) {
+    if (!F.LinesPrepared) {
+      // The form section is looked for anew in every file of every section.
+      M.VbBeginCnt = 0;
+      M.VbFormEndFnd = false;
+      F.DpCounted = 0;
+      F.DpLastCounted = nullptr;
+      F.DpFound = false;
+      WkS* W = F.TopWkS;
+      for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) PrepDpLine(R, F, W);
+    }
+    C.Counted = F.DpCounted;
+    C.LastCounted = F.DpLastCounted;
+    C.DpFound = F.DpFound;
+    return C;
+  }
   if (F.LinesPrepared) {
     // Prepared while read: every line but the end record stays in.
     C.Counted = F.WkSNum > 0 ? F.WkSNum - 1 : 0;
     C.LastCounted = C.Counted > 0 && last != nullptr ? last->BckLnk : nullptr;
     return C;
   }
-  if (M.DpOpts) {
-    // The form section is looked for anew in every file of every section.
-    M.VbBeginCnt = 0;
-    M.VbFormEndFnd = false;
-  }
   WkS* W = F.TopWkS;
   for (int n = 0; n < F.WkSNum - 1 && W != nullptr; ++n, W = W->FwdLnk) {
-    if (!M.DpOpts && W->LchP != nullptr) {
-      PrepLine(R, F, W);
-      ++C.Counted;
-      C.LastCounted = W;
-      continue;
-    }
-    // The listing and the reformat test use the text as read; this copy
-    // saves reading the section from the file again (the filters blank parts
-    // of the text).
     if (W->LchP != nullptr) {
-      const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
-      W->RawP = F.Arena.CopyText(W->LchP, len, 2 * ((len + 3) / 2));
-      W->RawLen = W->UCLnLen;
-    }
-    if (M.DpOpts) ProcDpLines(R, &F, W, DpPhase::Compare);
-    if (W->WkSCmt) {
-      C.DpFound = true;  // keeps UCLnLen and its (possibly blanked) text, no hash
-      continue;
+      PrepLine(R, F, W);
+    } else {  // a record without text compares as an empty line
+      W->CLnLen = 0;
+      W->HashVal = 0;
     }
     ++C.Counted;
     C.LastCounted = W;
-    if (W->LchP == nullptr) {  // a record without text compares as an empty line
-      W->CLnLen = 0;
-      W->HashVal = 0;
-      continue;
-    }
-    if (M.IgCase) FoldCase(W->LchP, W->UCLnLen);
-    W->CLnLen = Cmpress(W->LchP, W->LchP, W->UCLnLen);
-    W->HashVal = LineHash(W->LchP, W->CLnLen);
   }
   return C;
 }
@@ -94,6 +123,10 @@ PrepCount PrepFile(Run& R, FileBk& F, WkS* last) {
 }  // namespace
 
 void PrepLine(Run& R, FileBk& F, WkS* W) {
+  if (R.M.DpOpts) {
+    PrepDpLine(R, F, W);
+    return;
+  }
   const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
   if (W->UCLnLen >= LAZYCMPLEN) {
     // A long line keeps no compressed copy: the compressed text is made here

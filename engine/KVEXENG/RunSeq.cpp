@@ -450,10 +450,12 @@ void ReadPass(Run& R) {
   O.WkSNum = 0;
   N.TopWkS = O.TopWkS = nullptr;
   R.NWkSP = R.OWkSP = nullptr;
-  // After the first difference every section is matched: without filters
-  // (which go through a file's lines in order, comment state and all) its
-  // lines are prepared as they are read.
-  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpOpts;
+  // After the first difference every section is matched: its lines are
+  // prepared as they are read. A filter goes through each file's lines in
+  // order with that file's comment state, which reading both files in turn
+  // keeps; only the form section's search, whose state both files share, is
+  // left to a pass over each file after the read.
+  N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpVbFS && !M.DpVbFC;
   const char* newText = nullptr;  // the new file's line last read
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
@@ -496,6 +498,9 @@ void FreeIoAreas(Run& R) {
     F->TopWkS = nullptr;
     F->LinesPrepared = false;
     F->Keep.NewSection();
+    F->DpCounted = 0;
+    F->DpLastCounted = nullptr;
+    F->DpFound = false;
   }
   R.NWkSP = R.OWkSP = nullptr;
 }

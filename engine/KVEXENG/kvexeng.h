@@ -153,6 +153,12 @@ static_assert(MAXRDLNS <= 32767, "record indexes of a section are 16-bit");
 struct FileBk {
   bool EndF = false;      // the reader found no further line
   bool LinesPrepared = false;  // the section's lines were prepared as they were read
+  // What the don't-process preparation of the section's lines found so far:
+  // the lines that stay in the comparison, the last of them, and whether a
+  // whole-line don't-process line was among the lines.
+  int DpCounted = 0;
+  WkS* DpLastCounted = nullptr;
+  bool DpFound = false;
   bool EarlyEof = false;  // an EOF character ended the input early or was kept
   CmtState Cmt{};         // StrOn, SAstCmt, PAstCmt, BrackCmt
   std::string FName;      // name from the command line, then the full path

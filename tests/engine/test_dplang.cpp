@@ -417,4 +417,45 @@ TEST(LangRunSections, OpenStringCarriesAcrossSections) {
   std::filesystem::remove_all(dir);
 }
 
+
+// After a difference in the first section every later section is filtered as
+// it is read: the state open at the first section's end, a section cut and
+// the lines after it come out as when a section is filtered after its read.
+TEST(LangRunSections, SectionsAfterADifferenceKeepTheState) {
+  const std::string dir = lsttest::MakeTempDir("/tmp/kvexlang-XXXXXX");
+  ASSERT_FALSE(dir.empty());
+  auto file = [](const char* first, const char* inDoc, const char* comment, int tail) {
+    std::string t = std::string(first) + "\n";
+    for (int k = 1; k < 7998; ++k) t += "v" + std::to_string(k) + " = " + std::to_string(k) + "\n";
+    t += std::string("s = '''\n") + inDoc + "\n# still text\n'''\nz = 1  " + comment + "\n";
+    for (int k = 0; k < tail; ++k) t += "u" + std::to_string(k) + " = 0  # tail\n";
+    return t;
+  };
+  struct Step {
+    std::string n, o;
+    const char* inserted;  // the summary's counts
+    const char* deleted;
+  } steps[] = {
+      // Only the first line differs: the comment in the next section is one.
+      {file("v0 = 0", "# a", "# new", 3), file("v0 = 1", "# a", "# old", 3), "      1 NEW",
+       "      1 OLD"},
+      // The changed "comment" over the boundary is inside the docstring.
+      {file("v0 = 0", "# new", "# c", 3), file("v0 = 1", "# old", "# c", 3), "      2 NEW",
+       "      2 OLD"},
+      // Lines taken out of the old file's second section move its cut.
+      {file("v0 = 0", "# a", "# new", 9000), file("v0 = 1", "# a", "# old", 0), "   9001 NEW",
+       "      1 OLD"},
+  };
+  for (const Step& s : steps) {
+    lsttest::WriteAll(dir + "/n.py", s.n);
+    lsttest::WriteAll(dir + "/o.py", s.o);
+    RunEngine(dir, "n.py o.py chng ot=x.lst dpyt");
+    const std::string lst = lsttest::ReadAll(dir + "/x.lst");
+    const std::string tail = lst.substr(lst.size() > 1500 ? lst.size() - 1500 : 0);
+    EXPECT_NE(lst.find(std::string(s.inserted) + " FILE LINE INSERTIONS"), std::string::npos) << tail;
+    EXPECT_NE(lst.find(std::string(s.deleted) + " FILE LINE DELETIONS"), std::string::npos) << tail;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

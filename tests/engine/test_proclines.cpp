@@ -133,9 +133,10 @@ TEST(ProcLines, TrailingDontProcessLinesCarryTheEndMark) {
   EXPECT_TRUE(mark->WkSBar);
   EXPECT_EQ(mark->MchIdx, 3);               // old lines counted
   EXPECT_FALSE(Rec(R.NFB, 1)->WkSEnd);      // a don't-process line inside stays unmarked
-  EXPECT_EQ(Rec(R.NFB, 1)->UCLnLen, 4);     // kept as read, blanked, no hash
+  EXPECT_EQ(Rec(R.NFB, 1)->UCLnLen, 4);     // kept as read for the listing, no hash
   EXPECT_EQ(Rec(R.NFB, 1)->HashVal, 0);
-  EXPECT_EQ(preptest::Text(Rec(R.NFB, 1)), "    ");
+  EXPECT_EQ(preptest::Text(Rec(R.NFB, 1)), "// x");
+  EXPECT_EQ(Rec(R.NFB, 1)->RawP, Rec(R.NFB, 1)->LchP);
   EXPECT_TRUE(EndRec(R.NFB)->WkSEnd);       // the list's own end record is untouched
   EXPECT_EQ(EndRec(R.NFB)->MchIdx, 4);
 
