@@ -71,16 +71,11 @@ bool OpenRegular(At at, Fd& f, std::string& reason) {
   return true;
 }
 
-// Opens a name the walk found to be a regular file, for reading; the walk
-// has told its kind, so no status call is spent on it.
-bool OpenFile(At at, Fd& f, std::string& reason) {
-  f.fd = openat(at.dir, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (f.fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
+// Opens a name the walk found to be a regular file, for reading. The walk's
+// kind may be stale (the name replaced by a FIFO, a device or a folder since
+// it was listed): one status call on the open descriptor, far cheaper than
+// one by name, makes sure that only a regular file is compared.
+bool OpenFile(At at, Fd& f, std::string& reason) { return OpenRegular(at, f, reason); }
 
 // Reads up to n bytes in one call (again when interrupted): a regular file
 // gives as many as it has left, up to n, so fewer than n mark its end and no
