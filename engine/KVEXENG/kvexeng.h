@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -207,9 +208,12 @@ struct FileBk {
 // come from 16-bit record fields (MchIdx, a run's first line plus its
 // length), where NOTSETUP or any negative value means "no line": such a
 // value is the caller's fault and must never reach the vector as a huge
-// unsigned index, so it is checked here rather than converted.
+// unsigned index, so it is checked here rather than converted, in every
+// build: a bad index ends the run as an internal error (the run guard's
+// code and message) instead of reading past the section.
 inline WkS* LineAt(const std::vector<WkS*>& idx, int i) {
-  assert(i >= 0 && static_cast<std::size_t>(i) < idx.size());
+  if (i < 0 || static_cast<std::size_t>(i) >= idx.size())
+    throw std::out_of_range("line index outside the section");
   return idx[static_cast<std::size_t>(i)];
 }
 

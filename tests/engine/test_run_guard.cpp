@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Driver.h"
 #include "ListGen.h"
@@ -53,6 +54,13 @@ const GuardCase kCases[] = {
      "-", "kvexeng: unexpected error: early\n"},
     {"after the run had failed", "", false, 1, [] { throw std::runtime_error("late"); }, 8, "",
      "kvexeng: unexpected error: late\n"},
+    // A record field that says "no line" used as an index, in any build.
+    {"line index outside the section", "long", true, 1,
+     [] {
+       const std::vector<kvex::WkS*> lines(3, nullptr);
+       kvex::LineAt(lines, kvex::NOTSETUP);
+     },
+     32, " \r\n" + kError01, "kvexeng: unexpected error: line index outside the section\n"},
 };
 
 class RunGuard : public ::testing::TestWithParam<GuardCase> {
