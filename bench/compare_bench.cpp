@@ -606,27 +606,14 @@ int main(int argc, char** argv) {
   for (long n : sizes) {
     for (Kind k : kinds) {
       MakePair(k, n, nf, of);
-      std::map<std::string, std::vector<double>> times;
-      std::map<std::string, long> rss;
-      for (int r = 0; r < reps; ++r) {
-        for (const Tool& t : tools) {
-          const Sample s = RunOnce(t.args);
-          const int code = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : -1;
-          // kvexeng answers 0 for a completed run; diff and cmp 0 or 1.
-          if (code < 0 || (t.args[0] == eng ? code != 0 : code > 1)) {
-            std::fprintf(stderr, "%s failed (status %d) on %s %ld\n", t.name.c_str(), s.status,
-                         KindName(k), n);
-          }
-          times[t.name].push_back(s.sec);
-          rss[t.name] = std::max(rss[t.name], s.maxrssKiB);
-        }
-      }
-      const double dm = Median(times["diff"]), cm = Median(times["cmp"]);
+      auto res = Measure(tools, eng, reps, std::string(KindName(k)) + " " + std::to_string(n));
+      const double dm = res["diff"].sec, cm = res["cmp"].sec;
       for (const Tool& t : tools) {
-        const double m = Median(times[t.name]);
+        const double m = res[t.name].sec;
+        const long peak = res[t.name].maxrssKiB;
         std::printf("%-9ld %-9s %-15s %10.4f %8.2f %8.2f %10.1f\n", n, KindName(k),
-                    t.name.c_str(), m, m / dm, m / cm, static_cast<double>(rss[t.name]) / 1024.0);
-        all.push_back({n, KindName(k), t.name, m, rss[t.name]});
+                    t.name.c_str(), m, m / dm, m / cm, static_cast<double>(peak) / 1024.0);
+        all.push_back({n, KindName(k), t.name, m, peak});
       }
       std::fflush(stdout);
     }

@@ -93,10 +93,8 @@ int FolderShellRun(FolderShellSetup s) {
       return std::make_shared<unified::UnifiedWriter>(std::move(u));
     };
   } else if (s.format == FolderFormat::Json && s.details) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                       "/kvexeng-folder.XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) {
+    const std::string tmpl = MakePrivateDir("kvexeng-folder.");
+    if (tmpl.empty()) {
       Trouble(std::string("no temporary folder: ") + std::strerror(errno));
       return EXITTROUBLE;
     }

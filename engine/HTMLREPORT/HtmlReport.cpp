@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "PairsJson.h"
+#include "Platform.h"
 
 namespace kvex::html {
 
@@ -141,9 +142,7 @@ HtmlReport::~HtmlReport() {
 bool HtmlReport::begin(const RowRunInfo& info) {
   info_ = info;
   // An unlinked file in the temporary folder the environment names.
-  const char* dir = std::getenv("TMPDIR");
-  const int fd = open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC,
-                      0600);
+  const int fd = OpenUnlinkedTempFile();
   body_ = fd >= 0 ? fdopen(fd, "w+b") : std::tmpfile();
   if (body_ == nullptr && fd >= 0) close(fd);
   if (body_ == nullptr) {

@@ -51,6 +51,21 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+int OpenUnlinkedTempFile() {
+  return open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+std::string MakePrivateDir(const std::string& stem) {
+  std::string name = TempFolder() + "/" + stem + "XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) return std::string();
+  return name;
+}
+
 // ---- InFile -------------------------------------------------------------------
 
 bool InFile::Open(const std::string& name) {

@@ -22,6 +22,18 @@ std::string FullPath(const std::string& name);
 // True when the two names designate the same existing file (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The folder for temporary files: TMPDIR, or /tmp when it is unset or empty.
+std::string TempFolder();
+
+// Opens a new file without a name in TempFolder() for reading and writing
+// (it is gone once closed); -1 with errno set when it cannot.
+int OpenUnlinkedTempFile();
+
+// Makes a new folder that only this user can enter in TempFolder(), named
+// stem followed by six random characters; returns its name, or an empty
+// string with errno set when it cannot.
+std::string MakePrivateDir(const std::string& stem);
+
 // An input file opened read-only. Only regular files can be opened.
 class InFile {
  public:

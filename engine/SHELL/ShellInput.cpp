@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform.h"
+
 namespace kvex::shell {
 
 namespace {
@@ -23,8 +25,7 @@ std::string Reason(const std::string& name, int err) { return name + ": " + std:
 int PrivateFile() {
   int fd = memfd_create("kvexeng-input", MFD_CLOEXEC);
   if (fd >= 0) return fd;
-  const char* dir = std::getenv("TMPDIR");
-  return open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return OpenUnlinkedTempFile();
 }
 
 bool WriteAll(int fd, const char* p, std::size_t n) {

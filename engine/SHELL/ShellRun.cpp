@@ -200,10 +200,8 @@ bool Session::AttachFormat() {
     if (a_.outputGiven && a_.output != "-") {
       dataFile_ = a_.output;
     } else {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                         "/kvexeng-json.XXXXXX";
-      if (mkdtemp(tmpl.data()) == nullptr) {
+      const std::string tmpl = MakePrivateDir("kvexeng-json.");
+      if (tmpl.empty()) {
         Trouble(std::string("no temporary folder: ") + std::strerror(errno));
         return false;
       }

@@ -380,16 +380,21 @@ class RowBuilder {
   qint64 Count() const { return qint64(rows_.rows_.size()); }
   Rows::Packed& At(qint64 row) { return rows_.rows_[std::size_t(row)]; }
 
-  // Puts cell c on side s of an existing row whose side s is a
-  // filler, keeping the row of every kLineStride-th line.
-  void Place(qint64 row, int s, const SideRec& c) {
-    Rows::Packed& p = At(row);
+  // Copies cell c into side s of packed row p.
+  static void PutSide(Rows::Packed& p, int s, const SideRec& c) {
     p.line[s] = c.line;
     p.block[s] = c.block;
     p.offset[s] = c.offset;
     p.length[s] = c.length;
     p.kind[s] = c.kind;
     p.flags[s] = c.flags;
+  }
+
+  // Puts cell c on side s of an existing row whose side s is a
+  // filler, keeping the row of every kLineStride-th line.
+  void Place(qint64 row, int s, const SideRec& c) {
+    Rows::Packed& p = At(row);
+    PutSide(p, s, c);
     if ((c.line - 1) % kLineStride == 0) rows_.lineRows_[s].push_back(row);
   }
 
@@ -400,12 +405,7 @@ class RowBuilder {
     bool change = false, ignoredOnly = true;
     for (int s = 0; s < 2; ++s) {
       const SideRec& c = *sides[s];
-      p.line[s] = c.line;
-      p.block[s] = c.block;
-      p.offset[s] = c.offset;
-      p.length[s] = c.length;
-      p.kind[s] = c.kind;
-      p.flags[s] = c.flags;
+      PutSide(p, s, c);
       change = change || IsChangeKind(c.kind);
       if (c.kind == LineKind::None) continue;
       ignoredOnly = ignoredOnly && IsIgnored(c.kind);

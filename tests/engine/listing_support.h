@@ -11,9 +11,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -112,6 +114,38 @@ inline pid_t SpawnIn(const std::string& dir, const std::string& prog,
     _exit(127);
   }
   return pid;
+}
+
+// What a program run by RunCaptured did: its exit code (128 + the signal
+// when a signal ended it) and what it wrote on standard output and error.
+struct Captured {
+  int rc = -1;
+  std::string out, err;
+};
+
+// Runs prog as SpawnIn starts it, waits for it to end and returns what it
+// did; outFile and errFile are removed afterwards.
+inline Captured RunCaptured(const std::string& dir, const std::string& prog,
+                            const std::vector<std::string>& args, rlim_t asLimit,
+                            const std::string& outFile, const std::string& errFile) {
+  const pid_t pid = SpawnIn(dir, prog, args, asLimit, outFile, errFile);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  Captured r;
+  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.out = ReadAll(outFile);
+  r.err = ReadAll(errFile);
+  std::remove(outFile.c_str());
+  std::remove(errFile.c_str());
+  return r;
+}
+
+// The names in dir, sorted.
+inline std::vector<std::string> SortedNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A scratch directory holding new.txt and old.txt with a fixed modification

@@ -32,32 +32,15 @@ const std::string kUnexpected =
     " Unexpected error has occurred.  Error condition may be better determined via the output "
     "file\n";
 
-struct Result {
-  int rc = -1;
-  std::string out, err;
-};
+using Result = lsttest::Captured;
 
 // Runs the engine with args in dir; its output goes to files beside dir.
 Result Engine(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path outF = dir.string() + ".out", errF = dir.string() + ".err";
-  const pid_t pid = lsttest::SpawnIn(dir, KVEX_ENGINE_EXE, args, 0, outF, errF);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  Result r;
-  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = ReadAll(outF);
-  r.err = ReadAll(errF);
-  fs::remove(outF);
-  fs::remove(errF);
-  return r;
+  return lsttest::RunCaptured(dir, KVEX_ENGINE_EXE, args, 0, dir.string() + ".out",
+                              dir.string() + ".err");
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> v;
-  for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename());
-  std::sort(v.begin(), v.end());
-  return v;
-}
+std::vector<std::string> Names(const fs::path& dir) { return lsttest::SortedNames(dir); }
 
 class DirectDir : public ::testing::Test {
  protected:

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using lsttest::ReadAll;
-using lsttest::SpawnIn;
 using lsttest::WriteAll;
 
 const std::string kUnexpected =
@@ -40,35 +39,17 @@ const std::string kEqual = "The processed files compare as equivalent files. ";
 const std::string kDiff = "The processed files have differences            .";
 const std::string kFiltered = "The processed files compare as filtered equivalent files. ";
 
-struct Result {
-  int rc = -1;
-  std::string out, err;
-};
+using Result = lsttest::Captured;
 
 // Runs prog with args in directory dir, stdin from /dev/null, with at most
 // asLimit bytes of address space when asLimit is not 0.
 Result RunIn(const fs::path& dir, const std::string& prog, const std::vector<std::string>& args,
              rlim_t asLimit = 0) {
-  const fs::path outF = dir / ".stdout", errF = dir / ".stderr";
-  const pid_t pid = SpawnIn(dir, prog, args, asLimit, outF, errF);
-  Result r;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = ReadAll(outF);
-  r.err = ReadAll(errF);
-  fs::remove(outF);
-  fs::remove(errF);
-  return r;
+  return lsttest::RunCaptured(dir, prog, args, asLimit, dir / ".stdout", dir / ".stderr");
 }
 
 // Files present in dir besides the inputs a case made.
-std::vector<std::string> Listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Listing(const fs::path& dir) { return lsttest::SortedNames(dir); }
 
 struct E2ECase {
   const char* name;
