@@ -172,15 +172,16 @@ class TwoReadersLock {
 // Reads the next line of F into a new record and returns the line's text as
 // read; the record stays empty when the file has ended or when this is the
 // read past the section's last line. A kept line is read straight into its
-// buffer in the section's text arena: an even size with two zero bytes to
-// spare. Both files' texts share that arena, so that the memory a section's
-// texts need does not depend on which file read a shared text first; while
-// the files are read in two threads, each reads into its own file's arena
-// instead and takes the lock for the state both reads share: the held long
-// texts' decisions (which look at the other file's fingerprints and keep
-// texts in the section's arena) and the shared long texts. A long line
-// prepared as it is read is held apart and may let its text go (see
-// TextBack.h).
+// buffer in its file's text arena: an even size with two zero bytes to
+// spare. Each file reads into its own arena, also when the two files are
+// read in turn, so that a section's texts take the same memory whether its
+// files are read in one thread or in two (a long text both files share is
+// kept once, in the arena of the file that read it first). While the files
+// are read in two threads, the state both reads share is taken under the
+// lock: the held long texts' decisions, which look at the other file's
+// fingerprints and keep texts in the section's arena of kept texts, and the
+// shared long texts. A long line prepared as it is read is held apart and
+// may let its text go (see TextBack.h).
 const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
@@ -191,7 +192,7 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
     TwoReadersLock lock(R);
     MakeHoldRoom(R, F);
   }
-  SectionArena& texts = R.TwoReaders ? F.Arena : R.Texts;
+  SectionArena& texts = F.Arena;
   char* text = texts.Reserve(MAXLINE + 3);
   MReadInto(R.M, &F, text);
   WkS* w = AppendWkS(F, Last);

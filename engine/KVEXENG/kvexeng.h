@@ -344,7 +344,7 @@ struct Run {
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
-  SectionArena Texts;     // the section's texts as read, of both files
+  SectionArena Texts;     // the section's long texts kept after they were held apart, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
   // A section read in two threads at once (see ReadPass): the thread that
   // reads the old file, started by the first such section; and whether the
