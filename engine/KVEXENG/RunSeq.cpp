@@ -2,15 +2,12 @@
 // section loop that reads both files in sections of at most 8000 lines, the
 // release of each section, and the end message.
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "FailText.h"
 #include "RowFeed.h"
-#include "SideTask.h"
 #include <cstdio>
 
 #include "DpLang.h"
@@ -157,47 +154,26 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
   return w;
 }
 
-// Holds the lock of what both files' reads share while they go on in two
-// threads at once; nothing when one thread reads both.
-class TwoReadersLock {
- public:
-  explicit TwoReadersLock(Run& R) {
-    if (R.TwoReaders) lk_ = std::unique_lock<std::mutex>(R.Side->SharedLock());
-  }
-
- private:
-  std::unique_lock<std::mutex> lk_;
-};
-
 // Reads the next line of F into a new record and returns the line's text as
 // read; the record stays empty when the file has ended or when this is the
 // read past the section's last line. A kept line is read straight into its
-// buffer in its file's text arena: an even size with two zero bytes to
-// spare. Each file reads into its own arena, also when the two files are
-// read in turn, so that a section's texts take the same memory whether its
-// files are read in one thread or in two (a long text both files share is
-// kept once, in the arena of the file that read it first). While the files
-// are read in two threads, the state both reads share is taken under the
-// lock: the held long texts' decisions, which look at the other file's
-// fingerprints and keep texts in the section's arena of kept texts, and the
-// shared long texts. A long line prepared as it is read is held apart and
-// may let its text go (see TextBack.h).
+// buffer in the section's text arena: an even size with two zero bytes to
+// spare. Both files' texts share that arena, so that the memory a section's
+// texts need does not depend on which file read a shared text first. A long
+// line prepared as it is read is held apart and may let its text go (see
+// TextBack.h).
 const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
     return F.RdBufP.data();
   }
-  if (F.LinesPrepared && F.Keep.Held[static_cast<std::size_t>(F.Keep.Next)] != nullptr) {
-    TwoReadersLock lock(R);
-    MakeHoldRoom(R, F);
-  }
-  SectionArena& texts = F.Arena;
-  char* text = texts.Reserve(MAXLINE + 3);
+  if (F.LinesPrepared) MakeHoldRoom(R, F);
+  char* text = R.Texts.Reserve(MAXLINE + 3);
   MReadInto(R.M, &F, text);
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) {
-    texts.Commit(0);
+    R.Texts.Commit(0);
     return text;
   }
   const auto len = static_cast<std::size_t>(F.MRdLnLen);
@@ -214,30 +190,24 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   // A line known to be compared is prepared while it is still in the cache.
   if (F.LinesPrepared) {
     PrepLine(R, F, w);
-    if (w->CLnLen >= TEXTOUTWORDS) {
-      TwoReadersLock lock(R);
-      if (const char* held = HoldText(R, F, w)) {
-        texts.Commit(0);
-        return held;
-      }
+    if (const char* held = HoldText(R, F, w)) {
+      R.Texts.Commit(0);
+      return held;
     }
   }
   // A long line read before in this section lends its buffer; the filters
   // write into their texts, so with a filter every line keeps its own.
-  if (R.M.DpOpts || F.MRdLnLen < TextShare::MINLEN) {
-    texts.Commit(size);
-    return text;
-  }
-  TwoReadersLock lock(R);
-  const char* shared = R.Shared.Find(text, F.MRdLnLen);
-  texts.Commit(shared != nullptr ? 0 : size);
+  const char* shared = nullptr;
+  const bool shareable = !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
+  if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
+  R.Texts.Commit(shared != nullptr ? 0 : size);
   if (shared != nullptr) {
     // The buffer is the section's, only read from here on.
     if (w->RawP == text) w->RawP = const_cast<char*>(shared);
     if (w->LchP == text) w->LchP = const_cast<char*>(shared);
     return shared;
   }
-  R.Shared.Add(text, F.MRdLnLen);
+  if (shareable) R.Shared.Add(text, F.MRdLnLen);
   return text;
 }
 
@@ -251,84 +221,6 @@ void PrepareReadLines(Run& R, FileBk& F) {
     NoteKeptText(F, W);
   }
   F.LinesPrepared = true;
-}
-
-// Reads the section of both files in turn, line n of the new file, then
-// line n of the old, comparing them until the first difference.
-void ReadTogether(Run& R) {
-  MS& M = R.M;
-  FileBk& N = R.NFB;
-  FileBk& O = R.OFB;
-  const char* newText = nullptr;  // the new file's line last read
-  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
-    if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
-    if (!O.EndF) {
-      const char* oldText = ReadOne(R, O, R.OWkSP, n);
-      // The read past the section's last line keeps no text: it never
-      // counts as a difference here.
-      if (!M.MisMtch && !N.EndF && !O.EndF && n < MAXRDLNS) {
-        if (N.MRdLnLen != O.MRdLnLen ||
-            std::memcmp(newText, oldText, static_cast<std::size_t>(N.MRdLnLen)) != 0)
-          M.MisMtch = true;
-      }
-    }
-    // One file ended before the other within the section: their counts of
-    // records will differ, so the section differs.
-    if (!M.MisMtch && n < MAXRDLNS && N.EndF != O.EndF) M.MisMtch = true;
-    // From the first difference on, the lines are prepared as they are read
-    // (and long texts may be let go); the lines before it are prepared now.
-    if (M.MisMtch && !N.LinesPrepared && !M.DpOpts) {
-      PrepareReadLines(R, N);
-      PrepareReadLines(R, O);
-    }
-  }
-}
-
-// Reads F's lines of the section as ReadTogether reads them once the
-// section is known to differ: each line while the file goes on. The last
-// record is followed in a variable of this thread's own, so that the two
-// threads do not write the run's neighbouring fields at every line.
-void ReadFile(Run& R, FileBk& F, WkS*& Last) {
-  WkS* last = Last;
-  for (int n = 1; n <= MAXRDLNS && !F.EndF; ++n) ReadOne(R, F, last, n);
-  Last = last;
-}
-
-// For a section known to differ, without a filter: once the first
-// difference is behind, a section's comparison needs nothing of one file
-// to read the other, so the old file is read in the run's second thread
-// while this one reads the new file. Each file makes the very reads, records,
-// texts, marks and codes it makes read in turn (ReadFile); what the two
-// reads share is taken under the lock (see ReadOne), and the decisions
-// that depend on how far the other file has got come out the same once
-// the section's texts are settled. False, nothing read, when no second
-// thread can be had.
-bool ReadApart(Run& R) {
-  if (!R.Side) R.Side = std::make_shared<SideTask>();
-  R.TwoReaders = true;
-  if (!R.Side->Start([&R] { ReadFile(R, R.OFB, R.OWkSP); })) {
-    R.TwoReaders = false;
-    return false;
-  }
-  try {
-    ReadFile(R, R.NFB, R.NWkSP);
-  } catch (...) {
-    // The old file's read uses the run: it ends before the fault goes on.
-    try {
-      R.Side->Wait();
-    } catch (...) {
-      // The new file's fault is the one the run reports.
-    }
-    R.TwoReaders = false;
-    throw;
-  }
-  // Once the old file's read is done, also when it failed.
-  struct OneReaderAgain {
-    Run& R;
-    ~OneReaderAgain() { R.TwoReaders = false; }
-  } again{R};
-  R.Side->Wait();
-  return true;
 }
 
 // True when a section that turns out to hold no difference needs none of its
@@ -564,7 +456,29 @@ void ReadPass(Run& R) {
   // keeps; only the form section's search, whose state both files share, is
   // left to a pass over each file after the read.
   N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpVbFS && !M.DpVbFC;
-  if (!(M.MisMtch && !M.DpOpts && R.TwoThreadReads && ReadApart(R))) ReadTogether(R);
+  const char* newText = nullptr;  // the new file's line last read
+  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
+    if (!O.EndF) {
+      const char* oldText = ReadOne(R, O, R.OWkSP, n);
+      // The read past the section's last line keeps no text: it never
+      // counts as a difference here.
+      if (!M.MisMtch && !N.EndF && !O.EndF && n < MAXRDLNS) {
+        if (N.MRdLnLen != O.MRdLnLen ||
+            std::memcmp(newText, oldText, static_cast<std::size_t>(N.MRdLnLen)) != 0)
+          M.MisMtch = true;
+      }
+    }
+    // One file ended before the other within the section: their counts of
+    // records will differ, so the section differs.
+    if (!M.MisMtch && n < MAXRDLNS && N.EndF != O.EndF) M.MisMtch = true;
+    // From the first difference on, the lines are prepared as they are read
+    // (and long texts may be let go); the lines before it are prepared now.
+    if (M.MisMtch && !N.LinesPrepared && !M.DpOpts) {
+      PrepareReadLines(R, N);
+      PrepareReadLines(R, O);
+    }
+  }
   // A file already at its end when positioned still gets its end record.
   if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);
   if (R.OWkSP == nullptr) AppendWkS(O, R.OWkSP);

@@ -328,7 +328,6 @@ struct ListState {
 };
 
 class RowOut;  // the run's row sinks and their walk state (ROWS)
-class SideTask;  // a second thread of the run (SIDETASK)
 
 // ---- Run: one comparison ---------------------------------------------------------
 struct Run {
@@ -344,17 +343,8 @@ struct Run {
   ListState L;            // the listing module's state
   std::string ErrText;    // a fault reported on standard error (write error, ...)
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
-  SectionArena Texts;     // the section's long texts kept after they were held apart, of both files
+  SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
-  // A section read in two threads at once (see ReadPass): the thread that
-  // reads the old file, started by the first such section; and whether the
-  // reads of the current section go on in both threads, which then take
-  // the thread's lock for what the two files' reads share.
-  std::shared_ptr<SideTask> Side;
-  bool TwoReaders = false;
-  // Cleared, every section is read in this thread alone, both files in
-  // turn: the reads give the same records either way.
-  bool TwoThreadReads = true;
 };
 
 }  // namespace kvex
