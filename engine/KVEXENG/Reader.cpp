@@ -570,18 +570,54 @@ struct BlockRun {
   std::size_t at = 0;        // the first byte not taken
   std::size_t verified = 0;  // bytes [0, verified) agree in both buffers
   int count = 0;
-  std::int16_t maxLen = 0;
+  std::int16_t maxLen = 0;   // the longest line taken, or less when no
+                             // longer than floor (see TakeEqualBlocks)
   std::int16_t lastLen = 0;
 };
 
-template <bool NoteStarts>
-BlockRun TakeEqualBlocks(const unsigned char* p, const unsigned char* q, std::size_t avail,
-                         bool expandTabs, int maxLines, RunStarts& starts) {
-  constexpr std::size_t BLOCK = 64;
+// The bits of the bytes of the 64 at x (and at y) that are line feeds, and
+// in bad those that differ between x and y or need a rule of their own.
+inline __attribute__((always_inline)) std::uint64_t BlockBits(const unsigned char* x,
+                                                              const unsigned char* y,
+                                                              bool expandTabs, bool& bad) {
   const __m128i lfv = _mm_set1_epi8(LFCHAR);
   const __m128i crv = _mm_set1_epi8(CRCHAR);
   const __m128i eofv = _mm_set1_epi8(static_cast<char>(EOFCHAR));
   const __m128i tabv = _mm_set1_epi8(expandTabs ? TABCHAR : CRCHAR);
+  const auto* px = reinterpret_cast<const __m128i*>(x);
+  const auto* py = reinterpret_cast<const __m128i*>(y);
+  const __m128i x0 = _mm_loadu_si128(px), x1 = _mm_loadu_si128(px + 1);
+  const __m128i x2 = _mm_loadu_si128(px + 2), x3 = _mm_loadu_si128(px + 3);
+  __m128i diff = _mm_or_si128(
+      _mm_or_si128(_mm_xor_si128(x0, _mm_loadu_si128(py)), _mm_xor_si128(x1, _mm_loadu_si128(py + 1))),
+      _mm_or_si128(_mm_xor_si128(x2, _mm_loadu_si128(py + 2)),
+                   _mm_xor_si128(x3, _mm_loadu_si128(py + 3))));
+  auto rule = [&](__m128i v) __attribute__((always_inline)) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, crv), _mm_cmpeq_epi8(v, eofv)),
+                        _mm_cmpeq_epi8(v, tabv));
+  };
+  diff = _mm_or_si128(diff, _mm_or_si128(_mm_or_si128(rule(x0), rule(x1)),
+                                         _mm_or_si128(rule(x2), rule(x3))));
+  bad = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
+  auto lfs = [&](__m128i v) __attribute__((always_inline)) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfv))));
+  };
+  return lfs(x0) | lfs(x1) << 16 | lfs(x2) << 32 | lfs(x3) << 48;
+}
+
+// A line that lies inside one block is at most this long: between two line
+// feeds of the same 64 bytes.
+constexpr int INBLOCKMAX = 62;
+
+// Lines no longer than floor change no file's longest line. Without line
+// starts to note, once floor or the longest line taken reaches INBLOCKMAX,
+// a block's lines are taken at once: only the first one, which may have
+// begun in an earlier block, and the last one need their lengths.
+template <bool NoteStarts>
+inline __attribute__((always_inline)) BlockRun TakeEqualBlocks(
+    const unsigned char* p, const unsigned char* q, std::size_t avail, bool expandTabs,
+    int maxLines, std::int16_t floor, RunStarts& starts) {
+  constexpr std::size_t BLOCK = 64;
   std::size_t at = 0, verified = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
@@ -607,29 +643,41 @@ BlockRun TakeEqualBlocks(const unsigned char* p, const unsigned char* q, std::si
       m &= m - 1;
     }
   };
-  std::uint64_t carry = 0;  // a line feed in the last byte of the block before
-  while (!stop && verified + BLOCK <= avail) {
-    std::uint64_t lf = 0;
-    __m128i bad = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + verified + 16 * k));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + verified + 16 * k));
-      // A byte is bad when it differs or needs a rule of its own.
-      bad = _mm_or_si128(bad, _mm_xor_si128(x, y));
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, crv),
-                                                        _mm_cmpeq_epi8(x, eofv)),
-                                           _mm_cmpeq_epi8(x, tabv)));
-      lf |= static_cast<std::uint64_t>(
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfv))))
-            << (16 * k);
+  // Takes all lines ended by the line feeds of m at once when that is sure
+  // to give what take gives; false, nothing taken, otherwise.
+  auto takeAll = [&](std::uint64_t m, std::size_t from) __attribute__((always_inline)) {
+    if (NoteStarts || std::max(maxLen, floor) < INBLOCKMAX) return false;
+    const int n = std::popcount(m);
+    if (count + n >= maxLines) return false;
+    const int first = std::countr_zero(m);
+    const std::size_t e = from + static_cast<std::size_t>(first) - at;
+    if (e >= static_cast<std::size_t>(MAXLINE)) return false;
+    const auto firstLen = static_cast<std::int16_t>(e == 0 ? 1 : e);
+    maxLen = std::max(maxLen, firstLen);
+    const int last = 63 - std::countl_zero(m);
+    if (n >= 2) {
+      const int before = 63 - std::countl_zero(m & ~(1ull << last));
+      lastLen = static_cast<std::int16_t>(last - before == 1 ? 1 : last - before - 1);
+    } else {
+      lastLen = firstLen;
     }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) != 0xFFFF) break;
+    at = from + static_cast<std::size_t>(last) + 1;
+    count += n;
+    return true;
+  };
+  std::uint64_t carry = 0;  // a line feed in the last byte of the block before
+  while (verified + BLOCK <= avail) {
+    bool bad = false;
+    const std::uint64_t lf = BlockBits(p + verified, q + verified, expandTabs, bad);
+    if (bad) break;
     const std::size_t base = verified;
     verified += BLOCK;
     // The line feeds whose next byte is now verified: the one carried from
     // the block before, then all of this block's but one in its last byte.
     if (carry != 0) take(carry, base - BLOCK);
-    if (!stop) take(lf & ~(1ull << 63), base);
+    const std::uint64_t ends = lf & ~(1ull << 63);
+    if (!stop && ends != 0 && !takeAll(ends, base)) take(ends, base);
+    if (stop) break;
     carry = lf & (1ull << 63);
     if (verified - at > static_cast<std::size_t>(MAXLINE)) break;  // a line at the cut
   }
@@ -640,6 +688,21 @@ BlockRun TakeEqualBlocks(const unsigned char* p, const unsigned char* q, std::si
   b.maxLen = maxLen;
   b.lastLen = lastLen;
   return b;
+}
+
+BlockRun TakeEqualBlocksNoted(const unsigned char* p, const unsigned char* q, std::size_t avail,
+                              bool expandTabs, int maxLines, std::int16_t floor,
+                              RunStarts& starts) {
+  return TakeEqualBlocks<true>(p, q, avail, expandTabs, maxLines, floor, starts);
+}
+
+// Counting a block's line feeds at once wants the processor's population
+// count, which the baseline instruction set lacks: a copy for processors
+// that have it is chosen when the program is loaded.
+__attribute__((target_clones("arch=x86-64-v3", "popcnt", "default"))) BlockRun TakeEqualBlocksUnnoted(
+    const unsigned char* p, const unsigned char* q, std::size_t avail, bool expandTabs,
+    int maxLines, std::int16_t floor, RunStarts& starts) {
+  return TakeEqualBlocks<false>(p, q, avail, expandTabs, maxLines, floor, starts);
 }
 #endif
 
@@ -666,9 +729,10 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines, RunMarks marks
   std::size_t same = 0;
 #if defined(__SSE2__)
   const bool noteStarts = marks == RunMarks::Note;
+  const std::int16_t floor = std::min(N->MaxLnLen, O->MaxLnLen);
   const BlockRun blocks =
-      noteStarts ? TakeEqualBlocks<true>(p, q, avail, expandTabs, maxLines, starts)
-                 : TakeEqualBlocks<false>(p, q, avail, expandTabs, maxLines, starts);
+      noteStarts ? TakeEqualBlocksNoted(p, q, avail, expandTabs, maxLines, floor, starts)
+                 : TakeEqualBlocksUnnoted(p, q, avail, expandTabs, maxLines, floor, starts);
   at = blocks.at;
   count = blocks.count;
   maxLen = blocks.maxLen;
