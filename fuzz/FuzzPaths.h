@@ -247,9 +247,11 @@ inline std::vector<std::string> ModelLines(std::string_view data, bool ieof, int
 // Reads newPath and oldPath with runs of equal lines taken from both at once
 // (at most longest lines a run, a line from each where no run is taken) and
 // beside them line by line; after every step both readers must stand as
-// their line-by-line twins do. Returns a broken promise or "".
+// their line-by-line twins do (marks aside when the runs note none).
+// Returns a broken promise or "".
 inline std::string SameRunsPath(const kvex::MS& M, const std::string& newPath,
-                                const std::string& oldPath, int longest, std::size_t calls) {
+                                const std::string& oldPath, int longest, std::size_t calls,
+                                kvex::RunMarks marks) {
   kvex::Run R;
   R.M.RdPEof = M.RdPEof;
   R.M.XTabChar = M.XTabChar;
@@ -264,7 +266,7 @@ inline std::string SameRunsPath(const kvex::MS& M, const std::string& newPath,
   kvex::MOpen(R, &RefN, &RefO);
   for (std::size_t c = 0; !(N.EndF && O.EndF); ++c) {
     if (c > calls) return "runs of equal lines never end";
-    int k = kvex::MReadSameRun(R.M, &N, &O, longest);
+    int k = kvex::MReadSameRun(R.M, &N, &O, longest, marks);
     if (k < 0 || k > longest) return "a run of " + std::to_string(k) + " lines";
     if (k == 0) {
       kvex::MRead(R.M, &N);
@@ -283,7 +285,8 @@ inline std::string SameRunsPath(const kvex::MS& M, const std::string& newPath,
       if (F->MaxLnLen != Ref->MaxLnLen) return "a run leaves another longest line" + at;
       if (F->EarlyEof != Ref->EarlyEof) return "a run notes the early end otherwise" + at;
       if (F->FilePos - F->FRdSz != Ref->FilePos - Ref->FRdSz) return "a run stops elsewhere" + at;
-      if (F->Marks != Ref->Marks) return "a run leaves other line marks" + at;
+      if (marks == kvex::RunMarks::Note && F->Marks != Ref->Marks)
+        return "a run leaves other line marks" + at;
     }
   }
   return {};
@@ -351,7 +354,9 @@ inline std::string ReaderPath(const std::string& path, std::string_view input) {
   const std::string otherPath = path + ".o";
   if (!WriteWhole(otherPath, other)) return "cannot write the second input file";
   const int runMost = 1 + static_cast<int>(start % kvex::MAXRDLNS);
-  return SameRunsPath(R.M, path, otherPath, runMost, calls);
+  const kvex::RunMarks marks =
+      (start / kvex::MAXRDLNS) % 2 == 0 ? kvex::RunMarks::Note : kvex::RunMarks::Skip;
+  return SameRunsPath(R.M, path, otherPath, runMost, calls, marks);
 }
 
 // ---- A whole run --------------------------------------------------------------------

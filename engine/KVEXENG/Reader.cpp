@@ -424,8 +424,10 @@ namespace {
 // as the lines taken need it: a run that stops early compares little.
 class EqualPrefix {
  public:
-  EqualPrefix(const unsigned char* p, const unsigned char* q, std::size_t avail)
-      : p_(p), q_(q), avail_(avail) {}
+  // Bytes [0, same) are already known to agree.
+  EqualPrefix(const unsigned char* p, const unsigned char* q, std::size_t avail,
+              std::size_t same = 0)
+      : p_(p), q_(q), avail_(avail), same_(same) {}
 
   // True when bytes [0, k] agree (k < avail).
   bool Through(std::size_t k) {
@@ -447,7 +449,7 @@ class EqualPrefix {
   const unsigned char* p_;
   const unsigned char* q_;
   std::size_t avail_;
-  std::size_t same_ = 0;  // bytes known to agree
+  std::size_t same_;      // bytes known to agree
   bool diff_ = false;     // same_ is the first byte that differs
 };
 
@@ -529,6 +531,7 @@ class LineEnds {
 class RunStarts {
  public:
   void Note(std::size_t at) { starts_[count_++] = static_cast<std::uint16_t>(at); }
+  std::size_t Count() const { return count_; }
 
   // Adds F's marks for the run's lines, F standing where the run began.
   void MarkLines(FileBk* F) const {
@@ -540,8 +543,11 @@ class RunStarts {
     const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(have) - rel);
     if (!MarkDue(rel + static_cast<std::int64_t>(first), have)) return;
     const std::size_t last = std::min(count_, first + (MAXMARKS - have));
+    if (first >= last) return;
     const std::int64_t base = NextOfs(F);
-    for (std::size_t k = first; k < last; ++k) F->Marks.push_back(base + starts_[k]);
+    F->Marks.resize(have + (last - first));
+    std::int64_t* out = F->Marks.data() + have;
+    for (std::size_t k = first; k < last; ++k) *out++ = base + starts_[k];
   }
 
  private:
@@ -549,6 +555,156 @@ class RunStarts {
   std::array<std::uint16_t, MAXRDLNS> starts_;
   std::size_t count_ = 0;
 };
+
+#if defined(__SSE2__)
+// The lines of a run that lie in 64-byte blocks equal in both buffers and
+// free of every byte with a rule of its own but the line feed (no CR, no
+// end-of-file character, no tab to expand): each line feed there ends a
+// plain line whose next byte is present, equal and no end-of-file
+// character, so the line is one the line-by-line walk of MReadSameRun would
+// take; only its length is left to look at. A line feed in a block's last
+// byte waits for the next block, which holds that next byte. Stops before a
+// block that is not such a block, at a line that reaches the cut, or at
+// maxLines; the walk goes on from there.
+struct BlockRun {
+  std::size_t at = 0;        // the first byte not taken
+  std::size_t verified = 0;  // bytes [0, verified) agree in both buffers
+  int count = 0;
+  std::int16_t maxLen = 0;   // the longest line taken, or less when no
+                             // longer than floor (see TakeEqualBlocks)
+  std::int16_t lastLen = 0;
+};
+
+// The bits of the bytes of the 64 at x (and at y) that are line feeds, and
+// in bad those that differ between x and y or need a rule of their own.
+inline __attribute__((always_inline)) std::uint64_t BlockBits(const unsigned char* x,
+                                                              const unsigned char* y,
+                                                              bool expandTabs, bool& bad) {
+  const __m128i lfv = _mm_set1_epi8(LFCHAR);
+  const __m128i crv = _mm_set1_epi8(CRCHAR);
+  const __m128i eofv = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+  const __m128i tabv = _mm_set1_epi8(expandTabs ? TABCHAR : CRCHAR);
+  const auto* px = reinterpret_cast<const __m128i*>(x);
+  const auto* py = reinterpret_cast<const __m128i*>(y);
+  const __m128i x0 = _mm_loadu_si128(px), x1 = _mm_loadu_si128(px + 1);
+  const __m128i x2 = _mm_loadu_si128(px + 2), x3 = _mm_loadu_si128(px + 3);
+  __m128i diff = _mm_or_si128(
+      _mm_or_si128(_mm_xor_si128(x0, _mm_loadu_si128(py)), _mm_xor_si128(x1, _mm_loadu_si128(py + 1))),
+      _mm_or_si128(_mm_xor_si128(x2, _mm_loadu_si128(py + 2)),
+                   _mm_xor_si128(x3, _mm_loadu_si128(py + 3))));
+  auto rule = [&](__m128i v) __attribute__((always_inline)) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, crv), _mm_cmpeq_epi8(v, eofv)),
+                        _mm_cmpeq_epi8(v, tabv));
+  };
+  diff = _mm_or_si128(diff, _mm_or_si128(_mm_or_si128(rule(x0), rule(x1)),
+                                         _mm_or_si128(rule(x2), rule(x3))));
+  bad = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
+  auto lfs = [&](__m128i v) __attribute__((always_inline)) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfv))));
+  };
+  return lfs(x0) | lfs(x1) << 16 | lfs(x2) << 32 | lfs(x3) << 48;
+}
+
+// A line that lies inside one block is at most this long: between two line
+// feeds of the same 64 bytes.
+constexpr int INBLOCKMAX = 62;
+
+// Lines no longer than floor change no file's longest line. Without line
+// starts to note, once floor or the longest line taken reaches INBLOCKMAX,
+// a block's lines are taken at once: only the first one, which may have
+// begun in an earlier block, and the last one need their lengths.
+template <bool NoteStarts>
+inline __attribute__((always_inline)) BlockRun TakeEqualBlocks(
+    const unsigned char* p, const unsigned char* q, std::size_t avail, bool expandTabs,
+    int maxLines, std::int16_t floor, RunStarts& starts) {
+  constexpr std::size_t BLOCK = 64;
+  std::size_t at = 0, verified = 0;
+  int count = 0;
+  std::int16_t maxLen = 0, lastLen = 0;
+  bool stop = false;
+  // Takes the lines ended by the line feeds of mask m (bit k: byte from + k).
+  auto take = [&](std::uint64_t m, std::size_t from) __attribute__((always_inline)) {
+    while (m != 0) {
+      const std::size_t pos = from + static_cast<std::size_t>(std::countr_zero(m));
+      const std::size_t e = pos - at;
+      if (e >= static_cast<std::size_t>(MAXLINE)) {
+        stop = true;
+        return;
+      }
+      const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
+      if constexpr (NoteStarts) starts.Note(at);
+      maxLen = std::max(maxLen, len);
+      lastLen = len;
+      at = pos + 1;
+      if (++count >= maxLines) {
+        stop = true;
+        return;
+      }
+      m &= m - 1;
+    }
+  };
+  // Takes all lines ended by the line feeds of m at once when that is sure
+  // to give what take gives; false, nothing taken, otherwise.
+  auto takeAll = [&](std::uint64_t m, std::size_t from) __attribute__((always_inline)) {
+    if (NoteStarts || std::max(maxLen, floor) < INBLOCKMAX) return false;
+    const int n = std::popcount(m);
+    if (count + n >= maxLines) return false;
+    const int first = std::countr_zero(m);
+    const std::size_t e = from + static_cast<std::size_t>(first) - at;
+    if (e >= static_cast<std::size_t>(MAXLINE)) return false;
+    const auto firstLen = static_cast<std::int16_t>(e == 0 ? 1 : e);
+    maxLen = std::max(maxLen, firstLen);
+    const int last = 63 - std::countl_zero(m);
+    if (n >= 2) {
+      const int before = 63 - std::countl_zero(m & ~(1ull << last));
+      lastLen = static_cast<std::int16_t>(last - before == 1 ? 1 : last - before - 1);
+    } else {
+      lastLen = firstLen;
+    }
+    at = from + static_cast<std::size_t>(last) + 1;
+    count += n;
+    return true;
+  };
+  std::uint64_t carry = 0;  // a line feed in the last byte of the block before
+  while (verified + BLOCK <= avail) {
+    bool bad = false;
+    const std::uint64_t lf = BlockBits(p + verified, q + verified, expandTabs, bad);
+    if (bad) break;
+    const std::size_t base = verified;
+    verified += BLOCK;
+    // The line feeds whose next byte is now verified: the one carried from
+    // the block before, then all of this block's but one in its last byte.
+    if (carry != 0) take(carry, base - BLOCK);
+    const std::uint64_t ends = lf & ~(1ull << 63);
+    if (!stop && ends != 0 && !takeAll(ends, base)) take(ends, base);
+    if (stop) break;
+    carry = lf & (1ull << 63);
+    if (verified - at > static_cast<std::size_t>(MAXLINE)) break;  // a line at the cut
+  }
+  BlockRun b;
+  b.at = at;
+  b.verified = verified;
+  b.count = count;
+  b.maxLen = maxLen;
+  b.lastLen = lastLen;
+  return b;
+}
+
+BlockRun TakeEqualBlocksNoted(const unsigned char* p, const unsigned char* q, std::size_t avail,
+                              bool expandTabs, int maxLines, std::int16_t floor,
+                              RunStarts& starts) {
+  return TakeEqualBlocks<true>(p, q, avail, expandTabs, maxLines, floor, starts);
+}
+
+// Counting a block's line feeds at once wants the processor's population
+// count, which the baseline instruction set lacks: a copy for processors
+// that have it is chosen when the program is loaded.
+__attribute__((target_clones("arch=x86-64-v3", "popcnt", "default"))) BlockRun TakeEqualBlocksUnnoted(
+    const unsigned char* p, const unsigned char* q, std::size_t avail, bool expandTabs,
+    int maxLines, std::int16_t floor, RunStarts& starts) {
+  return TakeEqualBlocks<false>(p, q, avail, expandTabs, maxLines, floor, starts);
+}
+#endif
 
 }  // namespace
 
@@ -558,7 +714,7 @@ class RunStarts {
 // and that byte no end-of-file character (the conditions under which
 // MReadSame would take O's line from N's). No read happens, so a buffer
 // that runs out ends the run.
-int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
+int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines, RunMarks marks) {
   if (maxLines <= 0 || M.RdPEof || N->EndF || O->EndF || N->RdErr != 0 || O->RdErr != 0)
     return 0;
   maxLines = std::min(maxLines, MAXRDLNS);  // the run's line starts are held for a section
@@ -566,14 +722,25 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   const unsigned char* p = N->Buf1.data() + N->CurOfs;
   const unsigned char* q = O->Buf1.data() + O->CurOfs;
   const std::size_t avail = std::min(N->FRdSz, O->FRdSz);
-  EqualPrefix equal(p, q, avail);
   RunStarts starts;
   std::size_t at = 0;
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
+  std::size_t same = 0;
 #if defined(__SSE2__)
+  const bool noteStarts = marks == RunMarks::Note;
+  const std::int16_t floor = std::min(N->MaxLnLen, O->MaxLnLen);
+  const BlockRun blocks =
+      noteStarts ? TakeEqualBlocksNoted(p, q, avail, expandTabs, maxLines, floor, starts)
+                 : TakeEqualBlocksUnnoted(p, q, avail, expandTabs, maxLines, floor, starts);
+  at = blocks.at;
+  count = blocks.count;
+  maxLen = blocks.maxLen;
+  lastLen = blocks.lastLen;
+  same = blocks.verified;
   LineEnds ends(p, avail, expandTabs);
 #endif
+  EqualPrefix equal(p, q, avail, same);
   while (count < maxLines) {
     std::size_t e = 0;
 #if defined(__SSE2__)
@@ -586,7 +753,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
         !equal.Through(next))
       break;
     const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
-    starts.Note(at);
+    if (marks == RunMarks::Note) starts.Note(at);
     if (len > maxLen) maxLen = len;
     lastLen = len;
     at = next;
@@ -594,7 +761,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
   }
   // Both readers move past the lines taken, as line-by-line reads leave them.
   for (FileBk* F : {N, O}) {
-    starts.MarkLines(F);
+    if (marks == RunMarks::Note) starts.MarkLines(F);
     F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + at);
     F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - at);
     if (count > 0) {
@@ -604,6 +771,13 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines) {
     }
   }
   return count;
+}
+
+void SkipMarksTo(FileBk* F) {
+  // A read that found the end delivered no line: its spot is that of the
+  // line after the last one.
+  F->Marks.assign(1, F->LnOfs);
+  F->MarkBase = F->EndF ? F->MRdRecNum : F->MRdRecNum - 1;
 }
 
 namespace {
@@ -631,11 +805,20 @@ void Position(const MS& M, FileBk* F) {
     F->MarkBase = 0;
   }
   F->EndF = false;
-  F->FRdSz = 0;
-  F->CurOfs = 0;
-  errno = 0;
-  if (!F->FHdl.Seek(at)) NoteError(F);
-  F->FilePos = at;
+  // The bytes held in the buffer are the file's bytes just before FilePos;
+  // a start among them (the line after the last section's end, as a rule)
+  // is taken from there rather than read again.
+  const std::int64_t held = static_cast<std::int64_t>(F->CurOfs) + F->FRdSz;
+  if (F->RdErr == 0 && at >= F->FilePos - held && at < F->FilePos) {
+    F->CurOfs = static_cast<std::uint16_t>(at - (F->FilePos - held));
+    F->FRdSz = static_cast<std::uint16_t>(F->FilePos - at);
+  } else {
+    F->FRdSz = 0;
+    F->CurOfs = 0;
+    errno = 0;
+    if (!F->FHdl.Seek(at)) NoteError(F);
+    F->FilePos = at;
+  }
   F->MRdRecNum = from;
   for (std::int64_t i = from; i < target && !F->EndF; ++i) MRead(M, F);
   F->MRdRecNum = target;

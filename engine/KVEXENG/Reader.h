@@ -20,10 +20,20 @@ struct ReadSpot {
 };
 inline ReadSpot SpotOf(const FileBk& F) { return {F.FilePos, F.CurOfs}; }
 bool MReadSame(const MS& M, FileBk* F, const FileBk& Done, const ReadSpot& Before);
+// Whether a run of lines read from both files at once notes their line marks.
+enum class RunMarks {
+  Note,  // as MRead would: a later section may start at any of these lines
+  Skip,  // none: the caller knows where the next section starts (see SkipMarksTo)
+};
 // Delivers up to maxLines lines from N and O at once while both read buffers
 // hold the same bytes, leaving both readers exactly as MRead would (RdBufP
-// aside); returns how many. Lines that need any rule beyond a plain line end
-// are left to MRead.
-int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines);
+// aside, and the marks with RunMarks::Skip); returns how many. Lines that
+// need any rule beyond a plain line end are left to MRead.
+int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines,
+                 RunMarks marks = RunMarks::Note);
+// Leaves F with one mark, that of the line it has just delivered, as the
+// start of the next section: what a section read without its line marks
+// needs when it ends where the next one begins.
+void SkipMarksTo(FileBk* F);
 
 }  // namespace kvex

@@ -269,7 +269,7 @@ bool SkimPass(Run& R) {
   for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
     // Plain lines on equal bytes go a buffer at a time; the read past the
     // section's last line and every other line take the steps below.
-    if (const int k = MReadSameRun(R.M, &N, &O, MAXRDLNS - n); k > 0) {
+    if (const int k = MReadSameRun(R.M, &N, &O, MAXRDLNS - n, RunMarks::Skip); k > 0) {
       nCount += k;
       oCount += k;
       n += k - 1;
@@ -298,7 +298,14 @@ bool SkimPass(Run& R) {
   EndSkimmed(N, R.NWkSP, nCount);
   EndSkimmed(O, R.OWkSP, oCount);
   MarkEndRecords(R);
-  if (N.EndF && O.EndF) R.M.SeqCompF = true;
+  if (N.EndF && O.EndF) {
+    R.M.SeqCompF = true;
+  } else {
+    // The next section starts at the line read past this one's end, the only
+    // mark it needs (runs of equal lines noted none).
+    SkipMarksTo(&N);
+    SkipMarksTo(&O);
+  }
   return true;
 }
 

@@ -37,7 +37,9 @@ struct PendingSlot {
   std::atomic<int> state{FREE};
   char path[PATH_MAX];
 };
-PendingSlot gPending[MAXPENDING];
+// Initialised before the program starts (all zero), so that starting the
+// program touches none of its pages.
+constinit PendingSlot gPending[MAXPENDING]{};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
 // Takes a slot for path; -1 when all are taken (the file is then not removed

@@ -505,6 +505,58 @@ TEST_F(Sections, WholeRunsOverSeveralSections) {
   }
 }
 
+// Sections without a difference are read without keeping their lines or
+// their line marks, and the next section starts from the one mark kept; a
+// run that writes a data file reads every section in full. Both must list
+// the same, around section ends, where one file ends a section early, and
+// where a difference comes after sections read the short way.
+TEST_F(Sections, SkimmedSectionsListAsSectionsReadInFull) {
+  struct C {
+    const char* name;
+    int newLines, oldLines;
+    int changed;  // a new line that differs from the old one (0: none)
+    bool oldCrLf;
+  } cases[] = {
+      {"8000 lines against 8001", 8000, 8001, 0, false},
+      {"8001 lines against 8000", 8001, 8000, 0, false},
+      {"16000 lines against 16001", 16000, 16001, 0, false},
+      {"16001 lines against 16000", 16001, 16000, 0, false},
+      {"a difference in the third section", 24001, 24001, 16002, false},
+      {"a difference at a section's last line", 20000, 20000, 8000, false},
+      {"a difference right after a section", 20000, 20000, 8001, false},
+      {"old lines end in CR LF", 17000, 17000, 9000, true},
+  };
+  auto text = [](int n, int changed, bool crLf) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+      // Now and then a line long enough that blocks of short lines go at once.
+      s += i % 97 == 1 ? std::string(70, 'w') + std::to_string(i) : "line " + std::to_string(i);
+      if (i == changed) s += " changed";
+      s += crLf ? "\r\n" : "\n";
+    }
+    return s;
+  };
+  for (const C& c : cases) {
+    WriteAll(dir_ / "n.txt", text(c.newLines, c.changed, false));
+    WriteAll(dir_ / "o.txt", text(c.oldLines, 0, c.oldCrLf));
+    const std::string files = (dir_ / "n.txt").string() + " " + (dir_ / "o.txt").string();
+    std::string listings[2];
+    for (int full = 0; full < 2; ++full) {
+      const std::string out = (dir_ / (full ? "full.lst" : "skim.lst")).string();
+      std::string cmd = files + " chng ot=" + out;
+      if (full) cmd += " pairs=" + (dir_ / "rows.json").string();
+      auto run = std::make_unique<kvex::Run>();
+      EXPECT_EQ(kvex::WINMAIN(*run, cmd), 0) << c.name;
+      listings[full] = ReadAll(out);
+    }
+    EXPECT_EQ(listings[0], listings[1]) << c.name;
+    EXPECT_NE(listings[0].find(c.changed != 0 || c.newLines != c.oldLines ? "differences"
+                                                                          : "equivalent"),
+              std::string::npos)
+        << c.name;
+  }
+}
+
 TEST_F(Sections, WholeRunCountsEveryLineAndAnswersInTheBlockStandIn) {
   auto run = std::make_unique<kvex::Run>();
   const std::string cmd = Lines("a", 20000) + " " + Lines("b", 0) + " nolst";

@@ -247,7 +247,7 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
 // by line; both readers must stand exactly as their line-by-line twins after
 // every step. Returns the lines taken in runs.
 int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldBytes, bool ieof,
-                         int xtab, int longest) {
+                         int xtab, int longest, kvex::RunMarks marks = kvex::RunMarks::Note) {
   const std::string newPath = WriteTemp(newBytes), oldPath = WriteTemp(oldBytes);
   auto R = std::make_unique<kvex::Run>();
   SetReaderOptions(R->M, ieof, xtab);
@@ -262,7 +262,7 @@ int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldByte
   kvex::MOpen(*R, &RefN, &RefO);
   int taken = 0;
   for (int guard = 0; guard < 4000 && !(N.EndF && O.EndF); ++guard) {
-    int k = kvex::MReadSameRun(R->M, &N, &O, longest);
+    int k = kvex::MReadSameRun(R->M, &N, &O, longest, marks);
     EXPECT_LE(k, longest);
     taken += k;
     if (k == 0) {
@@ -281,7 +281,9 @@ int RunMatchesLineByLine(const std::string& newBytes, const std::string& oldByte
       EXPECT_EQ(F->MaxLnLen, Ref->MaxLnLen) << "line " << Ref->MRdRecNum;
       EXPECT_EQ(F->EarlyEof, Ref->EarlyEof);
       EXPECT_EQ(F->FilePos - F->FRdSz, Ref->FilePos - Ref->FRdSz) << "line " << Ref->MRdRecNum;
-      EXPECT_EQ(F->Marks, Ref->Marks);
+      if (marks == kvex::RunMarks::Note) {
+        EXPECT_EQ(F->Marks, Ref->Marks);
+      }
     }
     if (::testing::Test::HasFailure()) break;
   }
@@ -302,12 +304,13 @@ TEST_P(ReaderTest, RunOfEqualLinesMatchesLineByLine) {
   const std::pair<const std::string*, const std::string*> pairs[] = {
       {&content, &content}, {&content, &crlf}, {&crlf, &crlf}, {&content, &changed}};
   for (auto [n, o] : pairs)
-    for (int longest : {1, 7, kvex::MAXRDLNS}) {
-      const int taken = RunMatchesLineByLine(*n, *o, c.ieof, c.xtab, longest);
-      if (n == o && c.fillTo > 0 && !c.ieof) {
-        EXPECT_GT(taken, 0);
+    for (int longest : {1, 7, kvex::MAXRDLNS})
+      for (kvex::RunMarks marks : {kvex::RunMarks::Note, kvex::RunMarks::Skip}) {
+        const int taken = RunMatchesLineByLine(*n, *o, c.ieof, c.xtab, longest, marks);
+        if (n == o && c.fillTo > 0 && !c.ieof) {
+          EXPECT_GT(taken, 0);
+        }
       }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, ::testing::ValuesIn(kCases),
@@ -333,6 +336,23 @@ TEST(ReaderRuns, RunOfEqualLinesMatchesLineByLine) {
   }
   for (int n : {1022, 1023, 1024, 1025, 2047, 2048, 63, 64, 65})
     atCut += std::string(static_cast<std::size_t>(n), 'c') + "\n";
+  // Short lines after lines long enough that a block's inner lines cannot
+  // be the longest: runs without marks then take whole blocks at once, and
+  // the longest and the last line must still come out as line by line.
+  std::string shortAfterLong = std::string(70, 'L') + "\n";
+  for (int i = 0; i < 600; ++i) {
+    shortAfterLong += std::string(static_cast<std::size_t>(i * 7 % 41), 's') + "\n";
+    if (i == 200) shortAfterLong += std::string(90, 'M') + "\n";
+    if (i == 300) shortAfterLong += std::string(61, 'N') + "\n" + std::string(130, 'O') + "\n";
+    if (i == 400) shortAfterLong += std::string(1030, 'C') + "\n";
+    if (i == 500) shortAfterLong += "\n\n\n";
+  }
+  // Short lines with a new longest line now and then, most of them inside
+  // a block: before the longest line reaches a block's inner lines, each
+  // line's length counts.
+  std::string peaks;
+  for (int i = 0; i < 400; ++i)
+    peaks += std::string(static_cast<std::size_t>(i % 10 == 0 ? 20 + i / 10 : i % 7), 'p') + "\n";
   struct RunCase {
     std::string newBytes, oldBytes;
     int xtab;
@@ -352,12 +372,17 @@ TEST(ReaderRuns, RunOfEqualLinesMatchesLineByLine) {
       {growing + "same\n", growing + "same\r\n", -1},
       {std::string(1023, 'm') + "\n" + std::string(1025, 'm') + "\n" + growing,
        std::string(1023, 'm') + "\n" + std::string(1025, 'm') + "\n" + growing, -1},
+      {shortAfterLong, shortAfterLong, -1},
+      {peaks, peaks, -1},
+      {shortAfterLong, shortAfterLong.substr(0, 9000) + "x" + shortAfterLong.substr(9001), -1},
+      {growing + shortAfterLong, growing + shortAfterLong, 4},
   };
   for (const RunCase& c : cases)
-    for (int longest : {1, 3, kvex::MAXRDLNS}) {
-      SCOPED_TRACE(c.newBytes.substr(0, 20));
-      RunMatchesLineByLine(c.newBytes, c.oldBytes, false, c.xtab, longest);
-    }
+    for (int longest : {1, 3, 50, kvex::MAXRDLNS})
+      for (kvex::RunMarks marks : {kvex::RunMarks::Note, kvex::RunMarks::Skip}) {
+        SCOPED_TRACE(c.newBytes.substr(0, 20));
+        RunMatchesLineByLine(c.newBytes, c.oldBytes, false, c.xtab, longest, marks);
+      }
 }
 
 TEST(ReaderErrors, AFailedReadEndsTheFileAndIsRemembered) {
