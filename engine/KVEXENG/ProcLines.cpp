@@ -156,8 +156,7 @@ void PrepLine(Run& R, FileBk& F, WkS* W) {
   if (R.M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
   W->HashVal = LineHash(W->LchP, W->CLnLen);
   // The matcher's table key, taken while the compressed text is in the
-  // cache (and, for the old file of a section read in two threads, in the
-  // thread that read it) rather than when the matcher builds its table.
+  // cache rather than when the matcher builds its table.
   W->CmpHash = TextHash64(W->LchP, W->CLnLen);
   W->CmpHashSet = true;
 }

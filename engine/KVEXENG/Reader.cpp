@@ -39,6 +39,35 @@ inline bool IsSpecial(unsigned char c, bool expandTabs) {
           (expandTabs && c == static_cast<unsigned char>(TABCHAR)));
 }
 
+#if defined(__SSE2__)
+// The bytes IsSpecial names, sixteen at a time: the line feeds, and the
+// other bytes the reader takes one by one (CR, the end-of-file character,
+// the tab when tabs are expanded).
+class RuleBytes {
+ public:
+  explicit RuleBytes(bool expandTabs)
+      : tab_(_mm_set1_epi8(expandTabs ? TABCHAR : CRCHAR)) {}
+
+  // A byte mask of the line feeds of x.
+  __m128i Lf(__m128i x) const { return _mm_cmpeq_epi8(x, lf_); }
+  // A byte mask of the other bytes of x with a rule of their own.
+  __m128i Other(__m128i x) const {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr_), _mm_cmpeq_epi8(x, eof_)),
+                        _mm_cmpeq_epi8(x, tab_));
+  }
+  // One bit a byte of a byte mask.
+  static std::uint64_t Bits(__m128i mask) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask)));
+  }
+
+ private:
+  const __m128i lf_ = _mm_set1_epi8(LFCHAR);
+  const __m128i cr_ = _mm_set1_epi8(CRCHAR);
+  const __m128i eof_ = _mm_set1_epi8(static_cast<char>(EOFCHAR));
+  const __m128i tab_;  // a CR again when tabs are kept as data
+};
+#endif
+
 void NoteError(FileBk* F) {
   if (F->RdErr == 0) F->RdErr = errno != 0 ? errno : EIO;
 }
@@ -148,15 +177,10 @@ inline __attribute__((always_inline)) std::size_t Scan16(const unsigned char* p,
                                                          bool& found) {
   found = false;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8(LFCHAR);
-  const __m128i cr = _mm_set1_epi8(CRCHAR);
-  const __m128i eof = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-  const __m128i tab = _mm_set1_epi8(expandTabs ? TABCHAR : LFCHAR);
+  const RuleBytes rule(expandTabs);
   for (; at + 16 <= lim; at += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(x, eof), _mm_cmpeq_epi8(x, tab)));
-    const int m = _mm_movemask_epi8(hit);
+    const int m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
     if (m != 0) {
       found = true;
       return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
@@ -494,19 +518,12 @@ class LineEnds {
   bool Load(std::size_t b) {
     if (b == loaded_) return true;
     if ((b + 1) * BLOCK > avail_) return false;
-    const __m128i lfv = _mm_set1_epi8(LFCHAR);
-    const __m128i crv = _mm_set1_epi8(CRCHAR);
-    const __m128i eofv = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-    const __m128i tabv = _mm_set1_epi8(expandTabs_ ? TABCHAR : CRCHAR);
+    const RuleBytes rule(expandTabs_);
     std::uint64_t lf = 0, other = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + b * BLOCK + 16 * k));
-      const auto l = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfv)));
-      const auto o = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, crv), _mm_cmpeq_epi8(x, eofv)),
-                       _mm_cmpeq_epi8(x, tabv))));
-      lf |= static_cast<std::uint64_t>(l) << (16 * k);
-      other |= static_cast<std::uint64_t>(o) << (16 * k);
+      lf |= RuleBytes::Bits(rule.Lf(x)) << (16 * k);
+      other |= RuleBytes::Bits(rule.Other(x)) << (16 * k);
     }
     lf_ = lf;
     other_ = other;
@@ -531,7 +548,6 @@ class LineEnds {
 class RunStarts {
  public:
   void Note(std::size_t at) { starts_[count_++] = static_cast<std::uint16_t>(at); }
-  std::size_t Count() const { return count_; }
 
   // Adds F's marks for the run's lines, F standing where the run began.
   void MarkLines(FileBk* F) const {
@@ -579,11 +595,7 @@ struct BlockRun {
 // in bad those that differ between x and y or need a rule of their own.
 inline __attribute__((always_inline)) std::uint64_t BlockBits(const unsigned char* x,
                                                               const unsigned char* y,
-                                                              bool expandTabs, bool& bad) {
-  const __m128i lfv = _mm_set1_epi8(LFCHAR);
-  const __m128i crv = _mm_set1_epi8(CRCHAR);
-  const __m128i eofv = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-  const __m128i tabv = _mm_set1_epi8(expandTabs ? TABCHAR : CRCHAR);
+                                                              const RuleBytes& rule, bool& bad) {
   const auto* px = reinterpret_cast<const __m128i*>(x);
   const auto* py = reinterpret_cast<const __m128i*>(y);
   const __m128i x0 = _mm_loadu_si128(px), x1 = _mm_loadu_si128(px + 1);
@@ -592,17 +604,11 @@ inline __attribute__((always_inline)) std::uint64_t BlockBits(const unsigned cha
       _mm_or_si128(_mm_xor_si128(x0, _mm_loadu_si128(py)), _mm_xor_si128(x1, _mm_loadu_si128(py + 1))),
       _mm_or_si128(_mm_xor_si128(x2, _mm_loadu_si128(py + 2)),
                    _mm_xor_si128(x3, _mm_loadu_si128(py + 3))));
-  auto rule = [&](__m128i v) __attribute__((always_inline)) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, crv), _mm_cmpeq_epi8(v, eofv)),
-                        _mm_cmpeq_epi8(v, tabv));
-  };
-  diff = _mm_or_si128(diff, _mm_or_si128(_mm_or_si128(rule(x0), rule(x1)),
-                                         _mm_or_si128(rule(x2), rule(x3))));
+  diff = _mm_or_si128(diff, _mm_or_si128(_mm_or_si128(rule.Other(x0), rule.Other(x1)),
+                                         _mm_or_si128(rule.Other(x2), rule.Other(x3))));
   bad = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
-  auto lfs = [&](__m128i v) __attribute__((always_inline)) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfv))));
-  };
-  return lfs(x0) | lfs(x1) << 16 | lfs(x2) << 32 | lfs(x3) << 48;
+  return RuleBytes::Bits(rule.Lf(x0)) | RuleBytes::Bits(rule.Lf(x1)) << 16 |
+         RuleBytes::Bits(rule.Lf(x2)) << 32 | RuleBytes::Bits(rule.Lf(x3)) << 48;
 }
 
 // A line that lies inside one block is at most this long: between two line
@@ -665,10 +671,11 @@ inline __attribute__((always_inline)) BlockRun TakeEqualBlocks(
     count += n;
     return true;
   };
+  const RuleBytes rule(expandTabs);
   std::uint64_t carry = 0;  // a line feed in the last byte of the block before
   while (verified + BLOCK <= avail) {
     bool bad = false;
-    const std::uint64_t lf = BlockBits(p + verified, q + verified, expandTabs, bad);
+    const std::uint64_t lf = BlockBits(p + verified, q + verified, rule, bad);
     if (bad) break;
     const std::size_t base = verified;
     verified += BLOCK;
@@ -727,8 +734,8 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines, RunMarks marks
   int count = 0;
   std::int16_t maxLen = 0, lastLen = 0;
   std::size_t same = 0;
-#if defined(__SSE2__)
   const bool noteStarts = marks == RunMarks::Note;
+#if defined(__SSE2__)
   const std::int16_t floor = std::min(N->MaxLnLen, O->MaxLnLen);
   const BlockRun blocks =
       noteStarts ? TakeEqualBlocksNoted(p, q, avail, expandTabs, maxLines, floor, starts)
@@ -753,7 +760,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines, RunMarks marks
         !equal.Through(next))
       break;
     const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
-    if (marks == RunMarks::Note) starts.Note(at);
+    if (noteStarts) starts.Note(at);
     if (len > maxLen) maxLen = len;
     lastLen = len;
     at = next;
@@ -761,7 +768,7 @@ int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines, RunMarks marks
   }
   // Both readers move past the lines taken, as line-by-line reads leave them.
   for (FileBk* F : {N, O}) {
-    if (marks == RunMarks::Note) starts.MarkLines(F);
+    if (noteStarts) starts.MarkLines(F);
     F->CurOfs = static_cast<std::uint16_t>(F->CurOfs + at);
     F->FRdSz = static_cast<std::uint16_t>(F->FRdSz - at);
     if (count > 0) {

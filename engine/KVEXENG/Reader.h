@@ -31,7 +31,8 @@ enum class RunMarks {
 // need any rule beyond a plain line end are left to MRead.
 int MReadSameRun(const MS& M, FileBk* N, FileBk* O, int maxLines,
                  RunMarks marks = RunMarks::Note);
-// Leaves F with one mark, that of the line it has just delivered, as the
+// Leaves F with one mark, where its last read began (the line it delivered,
+// or the spot after its last line when that read found the end), as the
 // start of the next section: what a section read without its line marks
 // needs when it ends where the next one begins.
 void SkipMarksTo(FileBk* F);

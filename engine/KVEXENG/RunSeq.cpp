@@ -254,10 +254,12 @@ void EndSkimmed(FileBk& F, WkS*& Last, int count) {
 
 // Reads the next section of both files as ReadPass does, comparing the lines
 // as read but keeping no record of them. True when the section holds no
-// difference, which then stands as read (end records, counts, line marks);
-// false when ReadPass has to read the section again (a difference or a
-// failed read). The reads change nothing a second read would not repeat:
-// marks are added once, MaxLnLen and EarlyEof only grow.
+// difference, which then stands as read (end records, counts, and the one
+// line mark the next section starts from); false when ReadPass has to read
+// the section again (a difference or a failed read). The reads change
+// nothing a second read would not repeat: runs of equal lines note no
+// marks and ReadPass notes them from the section's first line, MaxLnLen and
+// EarlyEof only grow.
 bool SkimPass(Run& R) {
   FileBk& N = R.NFB;
   FileBk& O = R.OFB;
