@@ -43,22 +43,17 @@ inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
 // Its 2 * CLnLen bytes are the text the matcher compares.
 const char* CompressedOf(const WkS* W, char* tmp);
 // The steps of TextHash64, shared with the one-pass preparation that takes
-// it while it compresses: a start from the byte count, one step per sixteen
-// bytes (the last ones zero-extended), and the final mix. A step multiplies
-// the two halves, one of them with the state mixed in, to 128 bits and folds
-// the product: one multiplication per sixteen bytes.
+// it while it compresses: a start from the byte count and one step per
+// sixteen bytes (the last ones zero-extended). A step multiplies the two
+// halves, one of them with the state mixed in, to 128 bits and folds the
+// product: one multiplication per sixteen bytes, and each step's result is
+// mixed well enough in its low and high bits to be the hash itself.
 inline constexpr std::uint64_t TEXTHASHSEED = 0x9E3779B97F4A7C15ull;
 inline constexpr std::uint64_t TEXTHASHKEY = 0xFF51AFD7ED558CCDull;
-inline constexpr std::uint64_t TEXTHASHFIN = 0xC4CEB9FE1A85EC53ull;
 constexpr std::uint64_t TextHashStart(std::size_t bytes) { return TEXTHASHSEED ^ bytes; }
 inline std::uint64_t TextHashStep(std::uint64_t h, std::uint64_t lo, std::uint64_t hi) {
   const unsigned __int128 p = static_cast<unsigned __int128>(lo ^ h) * (hi ^ TEXTHASHKEY);
   return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-}
-constexpr std::uint64_t TextHashEnd(std::uint64_t h) {
-  h ^= h >> 32;
-  h *= TEXTHASHFIN;
-  return h ^ (h >> 29);
 }
 // The r (an even number up to 8) bytes at p as the low bytes of a 64-bit
 // word in memory order, in loads of fixed size that stay in registers.
@@ -103,7 +98,7 @@ inline std::uint64_t TextHash64(const char* text, int words) {
     const std::uint64_t hi = r > 8 ? LoadUpTo8(p + k + 8, r - 8) : 0;
     h = TextHashStep(h, lo, hi);
   }
-  return TextHashEnd(h);
+  return h;
 }
 // The phase a don't-process filter runs in: the compare phase blanks what it
 // marks; the listing phase only marks, leaving the text as read, unless

@@ -38,11 +38,18 @@ void FoldCase(char* p, int n) {
   if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
+// The size of the compressed buffer of a short line of n >= 0 characters.
+constexpr std::size_t ShortLineRoom(int n) {
+  return 2 * ((static_cast<std::size_t>(n) + 3) / 2) + CMPRESSSPARE;
+}
+
 // Keeps in the short line W what the preparation P of its text into Out
-// gave: the compressed text becomes the one the matcher compares, and its
-// table key is taken with the other two in one go rather than when the
-// matcher builds its table.
+// gave: the text as read stays as RawP, the compressed text becomes the one
+// the matcher compares, and its table key is taken with the other two in one
+// go rather than when the matcher builds its table.
 inline void KeepShort(WkS* W, char* Out, const PreparedText& P) {
+  W->RawP = W->LchP;
+  W->RawLen = W->UCLnLen;
   W->LchP = Out;
   W->CLnLen = P.Words;
   W->HashVal = P.Hash;
@@ -50,13 +57,14 @@ inline void KeepShort(WkS* W, char* Out, const PreparedText& P) {
   W->CmpHashSet = true;
 }
 
-// Prepares the short line W (under LAZYCMPLEN characters, no filter) into
-// its compressed buffer Out: LchP becomes Out, CLnLen, HashVal and CmpHash
-// are set (see PrepareText).
-void PrepShortLine(WkS* W, char* Out, bool fold);
+// Prepares the short line W (under LAZYCMPLEN characters, no filter) into a
+// compressed buffer from A: RawP keeps the text as read, LchP becomes the
+// compressed text, CLnLen, HashVal and CmpHash are set (see PrepareText).
+void PrepShortLine(SectionArena& A, WkS* W, bool fold);
 
 // Prepares the long line W (LAZYCMPLEN characters or more, no filter): its
-// lengths, hashes and CmpForm, with LchP left on the text as read.
+// lengths, hashes and CmpForm, with LchP left on the text as read, which
+// RawP keeps too.
 void PrepLongLine(WkS* W, bool fold);
 
 // Prepares line W under the don't-process option in force: the filter works
@@ -148,14 +156,8 @@ void PrepLine(Run& R, FileBk& F, WkS* W) {
     PrepDpLine(R, F, W);
     return;
   }
-  W->RawP = W->LchP;
-  W->RawLen = W->UCLnLen;
-  if (W->UCLnLen >= LAZYCMPLEN) {
-    PrepLongLine(W, R.M.IgCase);
-    return;
-  }
-  const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
-  PrepShortLine(W, F.Arena.WorkText(2 * ((len + 3) / 2) + CMPRESSSPARE), R.M.IgCase);
+  if (W->UCLnLen >= LAZYCMPLEN) PrepLongLine(W, R.M.IgCase);
+  else PrepShortLine(F.Arena, W, R.M.IgCase);
 }
 
 const char* CompressedOf(const WkS* W, char* tmp) {
@@ -287,8 +289,8 @@ bool HasShuffle() {
 
 // The one-pass preparation (PrepareText) is built for the byte shuffle and
 // compares in their three-operand forms, which save the register copies of
-// the older two-operand forms, for the and-not and for the bit count.
-#define KVEX_PREP_TARGET __attribute__((target("avx2,bmi,popcnt")))
+// the older two-operand forms, and for the and-not.
+#define KVEX_PREP_TARGET __attribute__((target("avx2,bmi")))
 
 // The shuffles of PACK for the lower eight bytes of a stretch and, from
 // HIGHSEL on, the same with 8 added to each place used for the upper eight,
@@ -297,6 +299,7 @@ bool HasShuffle() {
 constexpr unsigned HIGHSEL = 256;
 struct PackBothTable {
   std::uint64_t Sel[2 * HIGHSEL];
+  std::uint8_t Count[HIGHSEL];  // the bits set in each byte: a load, cheaper than a bit count here
 };
 
 constexpr PackBothTable MakePackBothTable() {
@@ -305,6 +308,7 @@ constexpr PackBothTable MakePackBothTable() {
   for (unsigned m = 0; m < HIGHSEL; ++m) {
     t.Sel[m] = low.Sel[m];
     t.Sel[HIGHSEL + m] = low.Sel[m] + 0x0808080808080808ull;
+    t.Count[m] = static_cast<std::uint8_t>(std::popcount(m));
   }
   return t;
 }
@@ -315,8 +319,7 @@ constexpr PackBothTable PACKBOTH = MakePackBothTable();
 // the program starts, so that each line reads a plain flag.
 const bool FASTPREP = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }();
 
 // x with the letters A to Z turned into a to z, every other byte unchanged.
@@ -336,9 +339,9 @@ KVEX_PREP_TARGET inline char* PackBoth(__m128i x, unsigned keep, char* Out) {
                                      static_cast<long long>(PACKBOTH.Sel[lo]));
   const __m128i packed = _mm_shuffle_epi8(x, sel);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), packed);
-  Out += _mm_popcnt_u32(lo);
+  Out += PACKBOTH.Count[lo];
   _mm_storeh_pd(reinterpret_cast<double*>(Out), _mm_castsi128_pd(packed));
-  return Out + _mm_popcnt_u32(hi);
+  return Out + PACKBOTH.Count[hi];
 }
 
 // The n < 16 characters at Src in a register, read without a byte past them:
@@ -389,13 +392,13 @@ KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText SumPacked(co
     std::memcpy(&hi, q + 8, sizeof hi);
     h = TextHashStep(h, lo, hi);
   }
-  lanes = _mm_add_epi16(lanes, _mm_srli_si128(lanes, 8));
-  lanes = _mm_add_epi16(lanes, _mm_srli_si128(lanes, 4));
-  lanes = _mm_add_epi16(lanes, _mm_srli_si128(lanes, 2));
+  lanes = _mm_hadd_epi16(lanes, lanes);  // four sums of two lanes, then two of four, then all
+  lanes = _mm_hadd_epi16(lanes, lanes);
+  lanes = _mm_hadd_epi16(lanes, lanes);
   PreparedText P;
   P.Words = static_cast<std::int16_t>(words);
   P.Hash = static_cast<std::uint16_t>(_mm_cvtsi128_si32(lanes));
-  P.Key = TextHashEnd(h);
+  P.Key = h;
   return P;
 }
 
@@ -407,9 +410,12 @@ KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText SumPacked(co
 template <bool Fold>
 KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText PrepareCore(const char* Src, int n,
                                                                                 char* Out) {
-  const __m128i blank = _mm_set1_epi8(BLKCHAR);
-  auto nonBlanks = [blank](__m128i x) KVEX_PREP_TARGET {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blank))) ^ 0xFFFFu;
+  __m128i blanks = _mm_set1_epi8(BLKCHAR);
+  // Set up once for the line and kept in its register (the compiler would
+  // otherwise set it up anew before each use).
+  __asm__("" : "+x"(blanks));
+  auto nonBlanks = [blanks](__m128i x) KVEX_PREP_TARGET {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blanks))) ^ 0xFFFFu;
   };
   char* at = Out;
   __m128i x;
@@ -423,7 +429,9 @@ KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText PrepareCore(
       at = PackBoth(x, nonBlanks(x), at);
     }
     x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
-    places = (0xFFFFu << (p - last)) & 0xFFFFu;  // those before p are packed
+    // Those before p are packed: p - last is -n modulo 16 (the upper bits
+    // do not count).
+    places = 0xFFFFu << (static_cast<unsigned>(-n) & 15u);
   } else {
     x = LoadShort(Src, n, places);
   }
@@ -441,10 +449,25 @@ KVEX_PREP_TARGET PreparedText PrepareFast(const char* Src, int n, char* Out) {
   return PrepareCore<Fold>(Src, n, Out);
 }
 
+// PrepShortFast for a line whose buffer starts a new block of the arena:
+// apart, so that the common case makes no call that would need registers
+// saved around it.
+template <bool Fold>
+KVEX_PREP_TARGET __attribute__((noinline)) void PrepShortInNewBlock(SectionArena& A, WkS* W, int n) {
+  char* Out = A.WorkText(ShortLineRoom(n));
+  KeepShort(W, Out, PrepareCore<Fold>(W->LchP, n, Out));
+}
+
 // PrepShortLine on the processors that have what PrepareCore is built for.
 template <bool Fold>
-KVEX_PREP_TARGET void PrepShortFast(WkS* W, char* Out) {
-  KeepShort(W, Out, PrepareCore<Fold>(W->LchP, W->UCLnLen > 0 ? W->UCLnLen : 0, Out));
+KVEX_PREP_TARGET void PrepShortFast(SectionArena& A, WkS* W) {
+  const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
+  char* Out = A.WorkTextInBlock(ShortLineRoom(n));
+  if (Out == nullptr) {
+    PrepShortInNewBlock<Fold>(A, W, n);
+    return;
+  }
+  KeepShort(W, Out, PrepareCore<Fold>(W->LchP, n, Out));
 }
 
 #undef KVEX_PREP_TARGET
@@ -545,24 +568,28 @@ PreparedText PrepareText(const char* src, int n, char* dst, bool fold) {
 namespace {
 
 // PrepShortLine one step at a time (see PreparePlain).
-__attribute__((noinline)) void PrepShortPlain(WkS* W, char* Out, bool fold) {
-  KeepShort(W, Out, PreparePlain(W->LchP, W->UCLnLen > 0 ? W->UCLnLen : 0, Out, fold));
+__attribute__((noinline)) void PrepShortPlain(SectionArena& A, WkS* W, bool fold) {
+  const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
+  char* Out = A.WorkText(ShortLineRoom(n));
+  KeepShort(W, Out, PreparePlain(W->LchP, n, Out, fold));
 }
 
-void PrepShortLine(WkS* W, char* Out, bool fold) {
+void PrepShortLine(SectionArena& A, WkS* W, bool fold) {
 #ifdef KVEX_CMPRESS_SHUFFLE
   if (FASTPREP) {
-    if (fold) PrepShortFast<true>(W, Out);
-    else PrepShortFast<false>(W, Out);
+    if (fold) PrepShortFast<true>(A, W);
+    else PrepShortFast<false>(A, W);
     return;
   }
 #endif
-  PrepShortPlain(W, Out, fold);
+  PrepShortPlain(A, W, fold);
 }
 
 void PrepLongLine(WkS* W, bool fold) {
   // A long line keeps no compressed copy: the compressed text is made here
   // for its length and hashes, and again where the matcher compares it.
+  W->RawP = W->LchP;
+  W->RawLen = W->UCLnLen;
   char tmp[CMPTEXTROOM];
   const PreparedText P = PrepareText(W->RawP, W->RawLen, tmp, fold);
   W->CLnLen = P.Words;
