@@ -38,8 +38,8 @@ void FoldCase(char* p, int n) {
   if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
-// The size of the compressed buffer of a short line of n >= 0 characters.
-constexpr std::size_t ShortLineRoom(int n) {
+// The size of the compressed buffer of a line of n >= 0 characters.
+constexpr std::size_t CompressedRoom(int n) {
   return 2 * ((static_cast<std::size_t>(n) + 3) / 2) + CMPRESSSPARE;
 }
 
@@ -70,7 +70,8 @@ void PrepLongLine(WkS* W, bool fold);
 // Prepares line W under the don't-process option in force: the filter works
 // on a copy of the text on the stack, so the text as read stays untouched as
 // RawP for the listing; a line that stays in the comparison is then folded,
-// compressed into a buffer of its own and hashed. A whole-line don't-process
+// compressed into a buffer of its own and hashed (both hashes, as PrepLine
+// gives them). A whole-line don't-process
 // line keeps its text as read and gets no hash. The line is counted in F's
 // DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
 void PrepDpLine(Run& R, FileBk& F, WkS* W) {
@@ -97,13 +98,14 @@ void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   }
   ++F.DpCounted;
   F.DpLastCounted = W;
-  if (R.M.IgCase) FoldCase(filtered, len);
-  char* compressed =
-      F.Arena.WorkText(2 * ((static_cast<std::size_t>(len) + 3) / 2) + CMPRESSSPARE);
-  W->CLnLen = CmpressApart(filtered, compressed, len);
+  char* compressed = F.Arena.WorkText(CompressedRoom(len));
+  const PreparedText P = PrepareText(filtered, len, compressed, R.M.IgCase);
+  W->CLnLen = P.Words;
   W->LchP = compressed;
   W->CmpForm = CMPFORM_PACKED;
-  W->HashVal = LineHash(compressed, W->CLnLen);
+  W->HashVal = P.Hash;
+  W->CmpHash = P.Key;
+  W->CmpHashSet = true;
 }
 
 // Prepares the first WkSNum - 1 records of F's list (the end record is left
@@ -454,7 +456,7 @@ KVEX_PREP_TARGET PreparedText PrepareFast(const char* Src, int n, char* Out) {
 // saved around it.
 template <bool Fold>
 KVEX_PREP_TARGET __attribute__((noinline)) void PrepShortInNewBlock(SectionArena& A, WkS* W, int n) {
-  char* Out = A.WorkText(ShortLineRoom(n));
+  char* Out = A.WorkText(CompressedRoom(n));
   KeepShort(W, Out, PrepareCore<Fold>(W->LchP, n, Out));
 }
 
@@ -462,7 +464,7 @@ KVEX_PREP_TARGET __attribute__((noinline)) void PrepShortInNewBlock(SectionArena
 template <bool Fold>
 KVEX_PREP_TARGET void PrepShortFast(SectionArena& A, WkS* W) {
   const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
-  char* Out = A.WorkTextInBlock(ShortLineRoom(n));
+  char* Out = A.WorkTextInBlock(CompressedRoom(n));
   if (Out == nullptr) {
     PrepShortInNewBlock<Fold>(A, W, n);
     return;
@@ -570,7 +572,7 @@ namespace {
 // PrepShortLine one step at a time (see PreparePlain).
 __attribute__((noinline)) void PrepShortPlain(SectionArena& A, WkS* W, bool fold) {
   const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
-  char* Out = A.WorkText(ShortLineRoom(n));
+  char* Out = A.WorkText(CompressedRoom(n));
   KeepShort(W, Out, PreparePlain(W->LchP, n, Out, fold));
 }
 
