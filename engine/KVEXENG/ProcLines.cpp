@@ -342,7 +342,7 @@ KVEX_PREP_TARGET inline char* PackBoth(__m128i x, unsigned keep, char* Out) {
   const __m128i packed = _mm_shuffle_epi8(x, sel);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), packed);
   Out += PACKBOTH.Count[lo];
-  _mm_storeh_pd(reinterpret_cast<double*>(Out), _mm_castsi128_pd(packed));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(Out), _mm_castsi128_ps(packed));  // any alignment
   return Out + PACKBOTH.Count[hi];
 }
 
