@@ -3,6 +3,7 @@
 // Fields are written in column order, each number with the terminator that
 // formatting leaves behind, so that a number too wide for its field runs
 // into the next one and is overwritten by it.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -100,25 +101,29 @@ int FormatFast(char* buf, const char* fmt, long value) {
 
 // A line number below 10000000 in the layout "%05ld  " with its terminator,
 // written straight into the line: the case of nearly every listed line.
-bool PutNumFast(char* line, int col, const char* fmt, long value) {
+bool PutNumFast(char* line, int col, long value) {
   constexpr long FASTLIMIT = 10000000;  // seven digits at most
   if (value < 0 || value >= FASTLIMIT || col < 0) return false;
-  if (fmt != NUMFMT && std::strcmp(fmt, NUMFMT) != 0) return false;
   const auto v = static_cast<unsigned long>(value);
   const int digits = v < 100000 ? 5 : v < 1000000 ? 6 : 7;
   if (col + digits + 3 > LINEOUTLEN) return false;  // two blanks and the terminator
   char* d = line + col;
-  PutDigits(d, v, digits);
+  WriteDigits(d, v, digits);
   d[digits] = ' ';
   d[digits + 1] = ' ';
   d[digits + 2] = '\0';
   return true;
 }
 
+// PutFmt with the line-number layout.
+void PutLineNum(char* line, int col, long value) {
+  if (!PutNumFast(line, col, value)) PutFmt(line, col, NUMFMT, value);
+}
+
 }  // namespace
 
 void PutFmt(char* line, int col, const char* fmt, long value) {
-  if (PutNumFast(line, col, fmt, value)) return;
+  if ((fmt == NUMFMT || std::strcmp(fmt, NUMFMT) == 0) && PutNumFast(line, col, value)) return;
   char buf[40];
   int n = FormatFast(buf, fmt, value);
   if (n < 0) n = std::snprintf(buf, sizeof buf, fmt, value);
@@ -137,11 +142,11 @@ void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
   const bool moved = L->WkSMoved;
   PutStr(lo, ZFLAG, moved ? "IM- " : "I - ");
   PutLineTextOf(R, R.NFB, lo, L);
-  PutFmt(lo, ZLREF, NUMFMT, L->RecNum);
+  PutLineNum(lo, ZLREF, L->RecNum);
   if (moved) {
     const WkS* P = LineAt(R.OFB.WkPP, L->MchIdx);
     PutStr(lo, ZINFO, MovedUnchanged(M, L, P) ? "I-MV -> D-MV " : "I-MR -> D-MR ");
-    PutFmt(lo, ZRREF, NUMFMT, P->RecNum);
+    PutLineNum(lo, ZRREF, P->RecNum);
   } else {
     PutStr(lo, ZINFO, i == 0 ? "INSERT(NEW)  " : "INSERT       ");
     BlankCols(lo, ZRREF, ZREFLEN);
@@ -170,7 +175,7 @@ void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
   } else {
     PutStr(lo, ZINFO, i == 0 ? "DELETE(OLD)  " : "DELETE       ");
   }
-  PutFmt(lo, ZRREF, NUMFMT, D->RecNum);
+  PutLineNum(lo, ZRREF, D->RecNum);
   if (i == 0) PutRunLen(lo, D->ItemLen);
   HandOn(R);
   if (i == 0) BlankCols(lo, ZLENTIT, LENCOLS);
@@ -189,9 +194,9 @@ void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
   }
   PutStr(lo, ZFLAG, "RN- ");
   PutLineText(lo, LWkSP);
-  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  PutLineNum(lo, ZLREF, LWkSP->RecNum);
   PutStr(lo, ZINFO, i == 0 ? "REFORM(NEW)  " : "REFORM       ");
-  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  PutLineNum(lo, ZRREF, RWkSP->RecNum);
   if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
   HandOn(R);
   if (R.M.LoRefm) {
@@ -199,9 +204,9 @@ void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
     BlankCols(lo, ZLENTIT, LENCOLS);
     PutStr(lo, ZFLAG, "RO- ");
     PutLineText(lo, RWkSP);
-    PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+    PutLineNum(lo, ZLREF, LWkSP->RecNum);
     PutStr(lo, ZINFO, i == 0 ? "REFORM(OLD)  " : "REFORM       ");
-    PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+    PutLineNum(lo, ZRREF, RWkSP->RecNum);
     if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
     HandOn(R);
   }
@@ -215,7 +220,7 @@ void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
   char* lo = R.L.LineOut;
   BlankCols(lo, 0, LINEOUTLEN);
   PutLineText(lo, LCmtWkS);
-  PutFmt(lo, ZLREF, NUMFMT, LCmtWkS->RecNum);
+  PutLineNum(lo, ZLREF, LCmtWkS->RecNum);
   PutStr(lo, ZINFO, "DPLINE(NEW)  ");
   HandOn(R);
 }
@@ -223,9 +228,9 @@ void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
 void ComposeMatch(char* lo, const WkS* LWkSP, const WkS* RWkSP, bool first) {
   BlankCols(lo, ZFLAG, ZFLAGLEN);
   PutLineText(lo, LWkSP);
-  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  PutLineNum(lo, ZLREF, LWkSP->RecNum);
   BlankCols(lo, ZINFO, ZINFOLEN);
-  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  PutLineNum(lo, ZRREF, RWkSP->RecNum);
   if (first) PutRunLen(lo, LWkSP->ItemLen);
 }
 
@@ -273,6 +278,22 @@ void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
   ++R.L.LWkSNum;
   AfterMatch(lo, first);
   PrintDpAfter(R, LWkSP);
+}
+
+void PrintMatchRun(Run& R, int Lidx, int Ridx, int n) {
+  const auto& N = R.NFB.WkPP;
+  const auto& O = R.OFB.WkPP;
+  // Only the change listing's filter drops lines, and only where no
+  // don't-process line can stand between two match lines.
+  const bool mayDrop = R.M.ChngL && !R.M.DeltaL && !R.M.DpOpts;
+  for (int i = 0; i < n; ++i) {
+    if (mayDrop) {
+      const int k = SkipHeldMatches(R, n - i);
+      i += k;
+      R.L.LWkSNum = static_cast<std::int16_t>(R.L.LWkSNum + k);
+    }
+    PrintMatch(R, N[static_cast<std::size_t>(Lidx + i)], O[static_cast<std::size_t>(Ridx + i)], i == 0);
+  }
 }
 
 // After a printed new line: the whole-line don't-process lines that follow

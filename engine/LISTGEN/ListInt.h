@@ -34,21 +34,16 @@ void PutStr(char* line, int col, const char* text);
 // the line; a longer result than fits leaves no terminator.
 void PutFmt(char* line, int col, const char* fmt, long value);
 
-// The listing's one number formatter: writes the decimal digits of v, at
-// least minDigits of them with leading zeros, at buf (no terminator) and
-// returns their count, at most 20. Line numbers, run lengths and the
-// summary's counts all go through it. Inline: every listed line needs it.
-inline int PutDigits(char* buf, unsigned long v, int minDigits) {
+// Writes exactly n decimal digits of v at buf (leading zeros where v has
+// fewer; the highest ones dropped where it has more), no terminator.
+// Inline: every listed line needs it.
+inline void WriteDigits(char* buf, unsigned long v, int n) {
   // "00" to "99", for two digits at a time.
   static constexpr char DIGITPAIRS[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  // The count first, then the digits from the last one back, with no
-  // second pass to reverse them.
-  int n = 1;
-  for (unsigned long t = 10; n < 20 && v >= t; t *= 10) ++n;
-  if (n < minDigits) n = minDigits;
+  // From the last digit back, so that no second pass reverses them.
   int k = n;
   while (k >= 2) {
     std::memcpy(buf + k - 2, DIGITPAIRS + 2 * (v % 100), 2);
@@ -56,6 +51,17 @@ inline int PutDigits(char* buf, unsigned long v, int minDigits) {
     k -= 2;
   }
   if (k == 1) buf[0] = static_cast<char>('0' + v % 10);
+}
+
+// The listing's one number formatter: writes the decimal digits of v, at
+// least minDigits of them with leading zeros, at buf (no terminator) and
+// returns their count, at most 20. Line numbers, run lengths and the
+// summary's counts all go through it.
+inline int PutDigits(char* buf, unsigned long v, int minDigits) {
+  int n = 1;
+  for (unsigned long t = 10; n < 20 && v >= t; t *= 10) ++n;
+  if (n < minDigits) n = minDigits;
+  WriteDigits(buf, v, n);
   return n;
 }
 
@@ -91,6 +97,9 @@ void PrintDel(Run& R, int Lidx, int Ridx, int i);
 void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i);
 void PrtNDpCmt(Run& R, WkS* LCmtWkS);
 void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first);
+// Prints the n lines of the match run that starts at new index Lidx and old
+// index Ridx (all inside the section), the run's length on its first line.
+void PrintMatchRun(Run& R, int Lidx, int Ridx, int n);
 // Composes a match line in lo as PrintMatch hands it on, over what lo holds.
 void ComposeMatch(char* lo, const WkS* LWkSP, const WkS* RWkSP, bool first);
 // Brings LineOut up to date when a match line of the change listing was
@@ -107,6 +116,12 @@ void HandOn(Run& R);
 void CkChngL(Run& R);
 // CkChngL for a match line held as its pair, composed only when written.
 void HoldMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first);
+// For the next m match lines of a run, with nothing else between them, that
+// the context filter is to take: how many leading ones it may drop without
+// seeing them, 0 when it must see each. Those dropped are accounted for as
+// if each had been held (the cutoff line they owe is written); the caller
+// steps over them and hands the others on one by one.
+int SkipHeldMatches(Run& R, int m);
 // Composes every held match line and LineOut, before the section's records
 // are released.
 void SettleHeldMatches(Run& R);
