@@ -57,25 +57,6 @@ bool MovedUnchanged(const MS& M, const WkS* self, const WkS* partner) {
 
 }  // namespace
 
-void BlankCols(char* line, int from, int n) {
-  if (from < 0) {
-    n += from;
-    from = 0;
-  }
-  if (from + n > LINEOUTLEN) n = LINEOUTLEN - from;
-  if (n > 0) std::memset(line + from, BLKCHAR, static_cast<std::size_t>(n));
-}
-
-void PutCols(char* line, int col, const char* text, int n) {
-  if (col < 0 || col >= LINEOUTLEN) return;
-  if (col + n > LINEOUTLEN) n = LINEOUTLEN - col;
-  if (n > 0) std::memcpy(line + col, text, static_cast<std::size_t>(n));
-}
-
-void PutStr(char* line, int col, const char* text) {
-  PutCols(line, col, text, static_cast<int>(std::strlen(text)));
-}
-
 namespace {
 
 // What snprintf gives for the two layouts of the listing body, done by hand
@@ -101,17 +82,27 @@ int FormatFast(char* buf, const char* fmt, long value) {
 
 // A line number below 10000000 in the layout "%05ld  " with its terminator,
 // written straight into the line: the case of nearly every listed line.
+template <int DIGITS>
+void PutNumAt(char* d, unsigned long v) {
+  // The width known here lets the digit steps unfold.
+  WriteDigits(d, v, DIGITS);
+  d[DIGITS] = ' ';
+  d[DIGITS + 1] = ' ';
+  d[DIGITS + 2] = '\0';
+}
+
 bool PutNumFast(char* line, int col, long value) {
   constexpr long FASTLIMIT = 10000000;  // seven digits at most
-  if (value < 0 || value >= FASTLIMIT || col < 0) return false;
+  constexpr int MAXROOM = 7 + 3;        // digits, two blanks and the terminator
+  if (value < 0 || value >= FASTLIMIT || col < 0 || col + MAXROOM > LINEOUTLEN) return false;
   const auto v = static_cast<unsigned long>(value);
-  const int digits = v < 100000 ? 5 : v < 1000000 ? 6 : 7;
-  if (col + digits + 3 > LINEOUTLEN) return false;  // two blanks and the terminator
   char* d = line + col;
-  WriteDigits(d, v, digits);
-  d[digits] = ' ';
-  d[digits + 1] = ' ';
-  d[digits + 2] = '\0';
+  if (v < 100000)
+    PutNumAt<5>(d, v);
+  else if (v < 1000000)
+    PutNumAt<6>(d, v);
+  else
+    PutNumAt<7>(d, v);
   return true;
 }
 

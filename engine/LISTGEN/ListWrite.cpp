@@ -129,7 +129,9 @@ void MWrite(Run& R, const char* LineP) {
   MS& M = R.M;
   if (M.NoListL || !M.OutFHdl.IsOpen()) return;
   const int last = LastShown(LineP);
-  char out[LINEOUTLEN + 2];
+  // The line is composed where the file's buffer takes it.
+  char* out = M.OutFHdl.Room(LINEOUTLEN + 2);
+  if (out == nullptr) return;
   int len = 0;
   if (last < 0) {
     out[len++] = BLKCHAR;
@@ -140,7 +142,7 @@ void MWrite(Run& R, const char* LineP) {
   if (M.Max80L && len > MAX80COLS) len = MAX80COLS;
   out[len++] = CRCHAR;
   out[len++] = LFCHAR;
-  M.OutFHdl.Write(out, static_cast<std::size_t>(len));
+  M.OutFHdl.Commit(static_cast<std::size_t>(len));
 }
 
 // Writes the pending page header, if any, then LineOut as one listing line.
