@@ -75,8 +75,14 @@ struct PassOpts {
   bool revd, refmOv, xdp, igCase, loRefm;
 };
 
+// The passes come in two forms: FULL for a run with a don't-process option
+// or the update deck, and a plain one without either, where no line carries
+// a comment part or is a don't-process line and no check value is kept, so
+// the plain form leaves those steps out of its loop.
+
 // Old pass: texts back in, comment parts blanked where the reformat test or
 // "xdpl" needs it, delete runs and the old-file counts.
+template <bool FULL>
 void OldPass(Run& R) {
   MS& M = R.M;
   FileBk& F = R.OFB;
@@ -87,7 +93,7 @@ void OldPass(Run& R) {
   const int lines = F.WkSNum - 1;
   for (int k = 0; k < lines && W != nullptr; ++k, W = W->FwdLnk) {
     RestoreTextAsRead(F, W);
-    if (W->WkSPCmt) {
+    if (FULL && W->WkSPCmt) {
       ++dpPart;
       if (o.xdp) {
         BlankCmtPart(W);
@@ -100,7 +106,7 @@ void OldPass(Run& R) {
     }
     if (W->WkSMat) {
       delOpen = nullptr;
-    } else if (W->WkSCmt) {
+    } else if (FULL && W->WkSCmt) {
       ++dpLines;  // does not interrupt a delete run
     } else {
       if (delOpen == nullptr) {
@@ -118,10 +124,11 @@ void OldPass(Run& R) {
 
 // The reformat test of the matched new line W (its text as read of len
 // characters back in place) against its partner P.
+template <bool FULL>
 bool IsReformat(const PassOpts& o, WkS* W, const WkS* P, int len) {
-  if (o.revd && W->UCLnLen != P->UCLnLen) return true;
+  if (FULL && o.revd && W->UCLnLen != P->UCLnLen) return true;
   if (o.refmOv) return false;
-  if (!W->WkSPCmt || o.xdp) return TextsDiffer(W, P, o.igCase);
+  if (!FULL || !W->WkSPCmt || o.xdp) return TextsDiffer(W, P, o.igCase);
   // The test sees the text with its comment part blanked; the listing shows
   // the full text, so it is put back after.
   char full[MAXLINE];
@@ -134,6 +141,7 @@ bool IsReformat(const PassOpts& o, WkS* W, const WkS* P, int len) {
 
 // New pass: texts back in, the reformat test, match and insert runs and the
 // new-file counts.
+template <bool FULL>
 void NewPass(Run& R) {
   MS& M = R.M;
   FileBk& F = R.NFB;
@@ -147,22 +155,25 @@ void NewPass(Run& R) {
   WkS* W = F.TopWkS;
   const int lines = F.WkSNum - 1;
   for (int k = 0; k < lines && W != nullptr; ++k, W = W->FwdLnk) {
-    const char* raw = nullptr;
-    const int len = W->TextOut ? W->RawLen : RawText(W, &raw);
-    if (o.revd) {
-      char back[MAXLINE];
-      if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
-      M.NewHashV = CheckValue(M.NewHashV, raw, len);
+    int len = 0;  // characters of the text as read
+    if constexpr (FULL) {
+      const char* raw = nullptr;
+      len = W->TextOut ? W->RawLen : RawText(W, &raw);
+      if (o.revd) {
+        char back[MAXLINE];
+        if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
+        M.NewHashV = CheckValue(M.NewHashV, raw, len);
+      }
     }
     RestoreTextAsRead(F, W);
-    if (W->WkSPCmt) {
+    if (FULL && W->WkSPCmt) {
       ++dpPart;
       if (o.xdp) BlankCmtPart(W);
     }
     if (W->WkSMat) {
       WkS* P = LineAt(oldIdx, W->MchIdx);
       insOpen = nullptr;
-      if (IsReformat(o, W, P, len)) {
+      if (IsReformat<FULL>(o, W, P, len)) {
         W->WkSRefm = true;
         P->WkSRefm = true;
         matOpen = nullptr;
@@ -179,7 +190,7 @@ void NewPass(Run& R) {
         ++matched;
       }
       lastMch = W->MchIdx;
-    } else if (W->WkSCmt) {
+    } else if (FULL && W->WkSCmt) {
       ++dpLines;  // opens and closes no run
     } else {
       matOpen = nullptr;
@@ -242,8 +253,13 @@ bool SameCharsFolded(const char* a, const char* b, int n) {
 }
 
 void ClassifySection(Run& R) {
-  OldPass(R);
-  NewPass(R);
+  if (R.M.DpOpts || R.M.RevdL) {
+    OldPass<true>(R);
+    NewPass<true>(R);
+  } else {
+    OldPass<false>(R);
+    NewPass<false>(R);
+  }
   if (R.M.RevdL)
     ReclassRevdL(R);
   else
