@@ -140,9 +140,9 @@ bool IsReformat(const PassOpts& o, WkS* W, const WkS* P, int len) {
 }
 
 // New pass: texts back in, the reformat test, match and insert runs and the
-// new-file counts.
+// new-file counts. Returns the reformatted pairs found.
 template <bool FULL>
-void NewPass(Run& R) {
+std::int64_t NewPass(Run& R) {
   MS& M = R.M;
   FileBk& F = R.NFB;
   const PassOpts o(M);
@@ -207,6 +207,7 @@ void NewPass(Run& R) {
   M.InsTot += inserted;
   M.MatTot += matched;
   M.RefmTot += reformed;
+  return reformed;
 }
 
 // Measures the runs of reformatted pairs whose partners follow each other;
@@ -253,16 +254,17 @@ bool SameCharsFolded(const char* a, const char* b, int n) {
 }
 
 void ClassifySection(Run& R) {
+  std::int64_t reformed = 0;
   if (R.M.DpOpts || R.M.RevdL) {
     OldPass<true>(R);
-    NewPass<true>(R);
+    reformed = NewPass<true>(R);
   } else {
     OldPass<false>(R);
-    NewPass<false>(R);
+    reformed = NewPass<false>(R);
   }
   if (R.M.RevdL)
     ReclassRevdL(R);
-  else
+  else if (reformed > 0)  // no reformat run to measure otherwise
     MeasureRefmRuns(R);
 }
 
