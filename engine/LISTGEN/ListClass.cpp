@@ -245,7 +245,6 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len) {
   W->UCLnLen = static_cast<std::int16_t>(len);
 }
 
-// SameChars with "icas": A to Z equal their lower-case forms.
 bool SameCharsFolded(const char* a, const char* b, int n) {
   for (int k = 0; k < n; ++k) {
     if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;

@@ -93,10 +93,12 @@ inline int PutDigits(char* buf, unsigned long v, int minDigits) {
 // Puts the text as read back into a line record, in a buffer of the file's
 // section arena with room for two more bytes (the update deck's line end).
 void SetLnText(FileBk& F, WkS* W, const char* src, int len);
-// True when the first n characters of a and b are equal; with icas the
-// letters A to Z equal their lower-case forms.
-// Inline: every matched pair takes the reformat test.
+// True when the first n characters of a and b are equal, the letters A to Z
+// equal to their lower-case forms.
 bool SameCharsFolded(const char* a, const char* b, int n);
+// True when the first n characters of a and b are equal; with icas the
+// letters A to Z equal their lower-case forms. Inline: every matched pair
+// takes the reformat test.
 inline bool SameChars(const char* a, const char* b, int n, bool igCase) {
   if (igCase) return SameCharsFolded(a, b, n);
   return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
