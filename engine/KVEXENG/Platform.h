@@ -118,6 +118,7 @@ class OutFile {
  private:
   static constexpr std::size_t BUFSIZE = 64 * 1024;  // bytes collected per write call
   void Fail(const char* what, int err);
+  // Room's slow path: allocates the buffer or writes it out first.
   char* MakeRoom(std::size_t n);
   int fd_ = -1;
   bool failed_ = false;

@@ -80,17 +80,19 @@ int FormatFast(char* buf, const char* fmt, long value) {
   return -1;
 }
 
-// A line number below 10000000 in the layout "%05ld  " with its terminator,
-// written straight into the line: the case of nearly every listed line.
+// Writes v as DIGITS digits, two blanks and the terminator at d; the width
+// known at compile time lets the digit steps unfold.
 template <int DIGITS>
 void PutNumAt(char* d, unsigned long v) {
-  // The width known here lets the digit steps unfold.
   WriteDigits(d, v, DIGITS);
   d[DIGITS] = ' ';
   d[DIGITS + 1] = ' ';
   d[DIGITS + 2] = '\0';
 }
 
+// A line number below 10000000 in the layout "%05ld  " with its terminator,
+// written straight into the line: the case of nearly every listed line.
+// False (nothing written) for any other value or a column too near the end.
 bool PutNumFast(char* line, int col, long value) {
   constexpr long FASTLIMIT = 10000000;  // seven digits at most
   constexpr int MAXROOM = 7 + 3;        // digits, two blanks and the terminator
