@@ -70,10 +70,10 @@ void PrepLongLine(WkS* W, bool fold);
 // Prepares line W under the don't-process option in force: the filter works
 // on a copy of the text on the stack, so the text as read stays untouched as
 // RawP for the listing; a line that stays in the comparison is then folded,
-// compressed into a buffer of its own and hashed (both hashes, as PrepLine
-// gives them). A whole-line don't-process
-// line keeps its text as read and gets no hash. The line is counted in F's
-// DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
+// compressed into a buffer of its own and given both hashes, as PrepLine
+// gives them. A whole-line don't-process line keeps its text as read and
+// gets no hash. The line is counted in F's DpCounted and DpLastCounted, or
+// in DpFound, for the end-mark moves.
 void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   if (W->LchP == nullptr) {  // a record without text compares as an empty line
     ProcDpLines(R, &F, W, DpPhase::Compare);
@@ -291,8 +291,9 @@ bool HasShuffle() {
 
 // The one-pass preparation (PrepareText) is built for the byte shuffle and
 // compares in their three-operand forms, which save the register copies of
-// the older two-operand forms, and for the and-not.
-#define KVEX_PREP_TARGET __attribute__((target("avx2,bmi")))
+// the older two-operand forms (sixteen bytes at a time: stretches of 32 cost
+// more in the mask's split than they save).
+#define KVEX_PREP_TARGET __attribute__((target("avx2")))
 
 // The shuffles of PACK for the lower eight bytes of a stretch and, from
 // HIGHSEL on, the same with 8 added to each place used for the upper eight,
@@ -321,7 +322,7 @@ constexpr PackBothTable PACKBOTH = MakePackBothTable();
 // the program starts, so that each line reads a plain flag.
 const bool FASTPREP = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2");
 }();
 
 // x with the letters A to Z turned into a to z, every other byte unchanged.
