@@ -5,16 +5,6 @@
 
 #include "kvexeng.h"
 
-// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
-// and a released section is poisoned whole, so that reading past a line's
-// text or using a record of an earlier section is reported like a heap fault.
-#if defined(__SANITIZE_ADDRESS__)
-#define KVEX_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVEX_ARENA_ASAN 1
-#endif
-#endif
 #ifdef KVEX_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
 #define KVEX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -96,7 +86,11 @@ void SectionArena::Pool::Release() {
 }
 
 WkS* SectionArena::NewWkS() {
+#ifdef KVEX_ARENA_ASAN
   void* p = records_.Take(sizeof(WkS), alignof(WkS));
+#else
+  void* p = records_.TakeFast(sizeof(WkS), alignof(WkS));
+#endif
   return new (p) WkS();  // WkS is trivially destructible: nothing to run on release
 }
 
@@ -114,11 +108,13 @@ char* SectionArena::CopyText(const char* src, std::size_t len, std::size_t n) {
   return p;
 }
 
+#ifdef KVEX_ARENA_ASAN
 char* SectionArena::Reserve(std::size_t n) {
   return static_cast<char*>(texts_.Reserve(n ? n : 1, 2));
 }
 
 void SectionArena::Commit(std::size_t used) { texts_.Commit(used ? used : 1); }
+#endif
 
 char* SectionArena::WorkText(std::size_t n) {
   return static_cast<char*>(work_.Take(n ? n : 1, 2));

@@ -9,9 +9,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
+
+// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
+// and a released section is poisoned whole, so that reading past a line's
+// text or using a record of an earlier section is reported like a heap fault.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVEX_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVEX_ARENA_ASAN 1
+#endif
+#endif
 
 namespace kvex {
 
@@ -59,6 +71,28 @@ class SectionArena {
     void* Reserve(std::size_t n, std::size_t align);
     void Commit(std::size_t used);
     void Release();
+#ifndef KVEX_ARENA_ASAN
+    // Take, Reserve and Commit for the reader's every line, inline: a piece
+    // that fits the current block is a pointer bump (align a power of two).
+    void* TakeFast(std::size_t n, std::size_t align) {
+      auto* piece = reinterpret_cast<unsigned char*>(
+          (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1));
+      if (at_ == nullptr || piece > end_ || static_cast<std::size_t>(end_ - piece) < n)
+        return TakeSlow(n, align);
+      at_ = piece + n;
+      return piece;
+    }
+    void* ReserveFast(std::size_t n, std::size_t align) {
+      unsigned char* piece = static_cast<unsigned char*>(TakeFast(n, align));
+      at_ = piece;
+      reserved_ = n;
+      return piece;
+    }
+    void CommitFast(std::size_t used) {
+      at_ += used < reserved_ ? used : reserved_;
+      reserved_ = 0;
+    }
+#endif
 
    private:
     void* TakeSlow(std::size_t n, std::size_t align);
@@ -72,5 +106,12 @@ class SectionArena {
   Pool texts_;
   Pool work_;
 };
+
+#ifndef KVEX_ARENA_ASAN
+inline char* SectionArena::Reserve(std::size_t n) {
+  return static_cast<char*>(texts_.ReserveFast(n ? n : 1, 2));
+}
+inline void SectionArena::Commit(std::size_t used) { texts_.CommitFast(used ? used : 1); }
+#endif
 
 }  // namespace kvex

@@ -390,6 +390,67 @@ inline __attribute__((always_inline)) void DeliverLine(FileBk* F, std::int64_t s
   if (!F->EndF) ++F->MRdRecNum;
 }
 
+#if defined(__SSE2__)
+// The whole read of most lines: a plain line (see PlainLine) whose line end
+// lies within the buffer's whole sixteen-byte stretches, found and copied
+// to out in one pass, each stretch free of rule bytes stored as it is
+// loaded; the stretch with the line end stores only what lies before it (a
+// load ending at the line end, overlapping what is stored), so nothing is
+// written past the line's characters but its closing zero. Delivers it as
+// MReadInto would and returns true; false, nothing changed, for any other
+// line. The reader's fields are taken into locals first: stores through out
+// may alias them, and would otherwise make each one be loaded again.
+inline __attribute__((always_inline)) bool ReadShortLine(bool expandTabs, FileBk* F, char* out) {
+  const std::size_t avail = F->FRdSz;
+  const std::uint16_t cur = F->CurOfs;
+  const unsigned char* p = F->Buf1.data() + cur;
+  const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
+  const RuleBytes rule(expandTabs);
+  std::size_t at = 0;
+  int m = 0;
+  for (;; at += 16) {
+    if (at + 16 > lim) return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
+    if (m != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), x);
+  }
+  const std::size_t e = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+  std::size_t took = e + 1;
+  std::uint8_t ended = LNEND_LF;
+  if (p[e] != static_cast<unsigned char>(LFCHAR)) {
+    // An end-of-file character, a tab to expand or a CR last in the buffer
+    // need the rules of MReadInto.
+    if (p[e] != static_cast<unsigned char>(CRCHAR) || e + 1 >= avail) return false;
+    const bool lf = p[e + 1] == static_cast<unsigned char>(LFCHAR);
+    took = lf ? e + 2 : e + 1;
+    ended = lf ? LNEND_CRLF : LNEND_CR;
+  }
+  if (e >= 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16)));
+  else
+    CopyLine(out, p, e);
+  const std::int64_t start = F->FilePos - static_cast<std::int64_t>(avail);
+  if (F->RdErr == 0 && MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size()))
+    F->Marks.push_back(start);
+  const auto len = static_cast<std::int16_t>(e == 0 ? 1 : e);  // an empty line is one blank
+  if (e == 0) out[0] = BLKCHAR;
+  out[len] = '\0';
+  F->CurOfs = static_cast<std::uint16_t>(cur + took);
+  F->FRdSz = static_cast<std::uint16_t>(avail - took);
+  if (len > F->MaxLnLen) F->MaxLnLen = len;
+  F->MRdLnLen = len;
+  F->LnOfs = start;
+  F->LnBytes = static_cast<std::int16_t>(e);
+  F->LnEnd = ended;
+  if (!F->EndF) ++F->MRdRecNum;
+  return true;
+}
+#else
+inline bool ReadShortLine(bool, FileBk*, char*) { return false; }
+#endif
+
 }  // namespace
 
 // Delivers the next line of FBk in RdBufP and MRdLnLen, or sets EndF when
@@ -400,8 +461,9 @@ void MRead(const MS& M, FileBk* FBk) { MReadInto(M, FBk, FBk->RdBufP.data()); }
 // from runs of ordinary characters and the bytes with rules of their own,
 // refilling the buffer as it goes, from the same place.
 void MReadInto(const MS& M, FileBk* F, char* out) {
-  if (F->RdErr == 0) NoteMarkIfDue(F);
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
+  if (ReadShortLine(expandTabs, F, out)) return;
+  if (F->RdErr == 0) NoteMarkIfDue(F);
   const std::int64_t start = NextOfs(F);
   LineRead L{out};
   L.textEnd = start;

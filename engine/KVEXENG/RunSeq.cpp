@@ -17,6 +17,7 @@
 #include "ListGen.h"
 #include "Reader.h"
 #include "TextBack.h"
+#include "TwinPrep.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -154,6 +155,31 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
   return w;
 }
 
+// True when W, a line of F just read, may take the preparation of a twin
+// line or offer its own (see TwinLines.h).
+bool TwinsApply(const Run& R, const WkS* W) {
+  return !R.M.DpOpts && W->UCLnLen < TwinLines::MAXLEN;
+}
+
+// Which of the run's files F is, for the twin lines.
+int SideOf(const Run& R, const FileBk& F) { return &F == &R.OFB ? 1 : 0; }
+
+// Prepares W, a short line of F just read (TwinsApply), as PrepLine would:
+// by taking the preparation of a twin line of the other file when there is
+// one (true: W then shares the twin's texts), else by PrepLine; either way
+// W is then offered as a twin to the other file's later lines.
+bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
+  const int side = SideOf(R, F);
+  const std::uint64_t key = TwinLines::Key(W->LchP, W->UCLnLen);
+  const WkS* twin = FindTwin(R.Twins, side, key, W->LchP, W->UCLnLen);
+  if (twin != nullptr)
+    TakeTwinPrep(W, twin);
+  else
+    PrepLine(R, F, W);
+  R.Twins.Add(side, key, W);
+  return twin != nullptr;
+}
+
 // Reads the next line of F into a new record and returns the line's text as
 // read; the record stays empty when the file has ended or when this is the
 // read past the section's last line. A kept line is read straight into its
@@ -188,7 +214,13 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   w->FileLen = F.LnBytes;
   w->LnEnd = F.LnEnd;
   // A line known to be compared is prepared while it is still in the cache.
-  if (F.LinesPrepared) {
+  // A twin of a line of the other file keeps no text of its own.
+  if (F.LinesPrepared && TwinsApply(R, w)) {
+    if (PrepShortLine(R, F, w)) {
+      R.Texts.Commit(0);
+      return w->RawP;
+    }
+  } else if (F.LinesPrepared) {
     PrepLine(R, F, w);
     if (const char* held = HoldText(R, F, w)) {
       R.Texts.Commit(0);
@@ -217,8 +249,12 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
 void PrepareReadLines(Run& R, FileBk& F) {
   for (WkS* W = F.TopWkS; W != nullptr; W = W->FwdLnk) {
     if (W->LchP == nullptr) continue;
-    PrepLine(R, F, W);
-    NoteKeptText(F, W);
+    if (TwinsApply(R, W)) {
+      PrepShortLine(R, F, W);
+    } else {
+      PrepLine(R, F, W);
+      NoteKeptText(F, W);
+    }
   }
   F.LinesPrepared = true;
 }
@@ -500,6 +536,7 @@ void ReadPass(Run& R) {
 // Releases the section's index arrays, line records and texts.
 void FreeIoAreas(Run& R) {
   R.Shared.Reset();
+  R.Twins.Reset();
   R.Texts.Release();
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     F->WkPP.clear();

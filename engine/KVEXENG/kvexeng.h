@@ -26,6 +26,7 @@
 #include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
+#include "TwinLines.h"
 
 namespace kvex {
 
@@ -345,6 +346,7 @@ struct Run {
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
   SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
+  TwinLines Twins;        // the section's short prepared lines, by their texts as read
 };
 
 }  // namespace kvex
