@@ -405,14 +405,19 @@ inline __attribute__((always_inline)) bool ReadShortLine(bool expandTabs, FileBk
   const std::uint16_t cur = F->CurOfs;
   const unsigned char* p = F->Buf1.data() + cur;
   const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
-  const RuleBytes rule(expandTabs);
+  // Every byte with a rule of its own is below 27: a stretch without such
+  // low bytes is tested with one compare; one with them, by the rules.
+  const __m128i low = _mm_set1_epi8(EOFCHAR);
   std::size_t at = 0;
   int m = 0;
   for (;; at += 16) {
     if (at + 16 > lim) return false;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
-    if (m != 0) break;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, low), x)) != 0) {
+      const RuleBytes rule(expandTabs);
+      m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
+      if (m != 0) break;
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), x);
   }
   const std::size_t e = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
@@ -457,12 +462,14 @@ inline bool ReadShortLine(bool, FileBk*, char*) { return false; }
 // there is none. Every delivered line has at least one character.
 void MRead(const MS& M, FileBk* FBk) { MReadInto(M, FBk, FBk->RdBufP.data()); }
 
-// Most lines are plain lines, taken in one step; any other line is built
-// from runs of ordinary characters and the bytes with rules of their own,
-// refilling the buffer as it goes, from the same place.
-void MReadInto(const MS& M, FileBk* F, char* out) {
+namespace {
+
+// MReadInto for a line ReadShortLine does not take, out of line so that the
+// common path keeps a small frame: a plain line is taken in one step; any
+// other line is built from runs of ordinary characters and the bytes with
+// rules of their own, refilling the buffer as it goes, from the same place.
+__attribute__((noinline)) void MReadLong(const MS& M, FileBk* F, char* out) {
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
-  if (ReadShortLine(expandTabs, F, out)) return;
   if (F->RdErr == 0) NoteMarkIfDue(F);
   const std::int64_t start = NextOfs(F);
   LineRead L{out};
@@ -478,6 +485,14 @@ void MReadInto(const MS& M, FileBk* F, char* out) {
     }
   }
   DeliverLine(F, start, L);
+}
+
+}  // namespace
+
+// Most lines are short plain lines, read in one pass; the others take the
+// steps of MReadLong.
+void MReadInto(const MS& M, FileBk* F, char* out) {
+  if (!ReadShortLine(M.XTabChar && M.XTabVal > 0, F, out)) MReadLong(M, F, out);
 }
 
 // Delivers F's next line without looking at it when it is sure to be the

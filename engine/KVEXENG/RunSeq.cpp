@@ -168,7 +168,7 @@ int SideOf(const Run& R, const FileBk& F) { return &F == &R.OFB ? 1 : 0; }
 // by taking the preparation of a twin line of the other file when there is
 // one (true: W then shares the twin's texts), else by PrepLine; either way
 // W is then offered as a twin to the other file's later lines.
-bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
+inline __attribute__((always_inline)) bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
   const int side = SideOf(R, F);
   const std::uint64_t key = TwinLines::Key(W->LchP, W->UCLnLen);
   const WkS* twin = FindTwin(R.Twins, side, key, W->LchP, W->UCLnLen);
@@ -188,7 +188,8 @@ bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
 // texts need does not depend on which file read a shared text first. A long
 // line prepared as it is read is held apart and may let its text go (see
 // TextBack.h).
-const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
+// Inline: ReadPass calls it for every line of both files.
+inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
