@@ -15,6 +15,7 @@
 #include "Filters.h"
 #include "FindMch.h"
 #include "ListGen.h"
+#include "ReadShort.h"
 #include "Reader.h"
 #include "TextBack.h"
 #include "TwinPrep.h"
@@ -197,7 +198,7 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
   }
   if (F.LinesPrepared) MakeHoldRoom(R, F);
   char* text = R.Texts.Reserve(MAXLINE + 3);
-  MReadInto(R.M, &F, text);
+  if (!MReadShort(R.M, &F, text)) MReadInto(R.M, &F, text);
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) {
     R.Texts.Commit(0);
