@@ -171,6 +171,14 @@ int SideOf(const Run& R, const FileBk& F) { return &F == &R.OFB ? 1 : 0; }
 // W is then offered as a twin to the other file's later lines.
 inline __attribute__((always_inline)) bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
   const int side = SideOf(R, F);
+  // The line after the last twin first: a line found there needs no key,
+  // and is not offered (its twin is, and the lines of both files go on
+  // together there).
+  if (const WkS* next = NextTwin(R.Twins, side, W->LchP, W->UCLnLen)) {
+    TakeTwinPrep(W, next);
+    R.Twins.SetLast(side, next);
+    return true;
+  }
   const std::uint64_t key = TwinLines::Key(W->LchP, W->UCLnLen);
   const WkS* twin = FindTwin(R.Twins, side, key, W->LchP, W->UCLnLen);
   if (twin != nullptr)
@@ -178,6 +186,7 @@ inline __attribute__((always_inline)) bool PrepShortLine(Run& R, FileBk& F, WkS*
   else
     PrepLine(R, F, W);
   R.Twins.Add(side, key, W);
+  R.Twins.SetLast(side, twin);
   return twin != nullptr;
 }
 

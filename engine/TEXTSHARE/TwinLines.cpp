@@ -10,6 +10,7 @@ void TwinLines::Start() {
 }
 
 void TwinLines::Reset() {
+  last_[0] = last_[1] = nullptr;
   if (!used_) return;
   std::fill(slots_.get(), slots_.get() + 2 * SLOTS, nullptr);
   used_ = false;

@@ -64,6 +64,12 @@ class TwinLines {
     if (!used_) Start();
     slots_[static_cast<std::size_t>(side) * SLOTS + Slot(key)] = W;
   }
+  // The line of the other file that took or gave the preparation of side's
+  // last line, null when that line had no twin: the next line's twin is
+  // likely the line after it, as lines of two versions of a file go on
+  // together between their changes.
+  const WkS* Last(int side) const { return last_[side]; }
+  void SetLast(int side, const WkS* twin) { last_[side] = twin; }
   // Forgets every line: the section's records are about to be released.
   void Reset();
 
@@ -76,6 +82,7 @@ class TwinLines {
 
   std::unique_ptr<const WkS*[]> slots_;  // both files' slots
   bool used_ = false;                    // some slot may be taken
+  const WkS* last_[2] = {nullptr, nullptr};
 };
 
 }  // namespace kvex

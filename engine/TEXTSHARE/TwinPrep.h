@@ -26,15 +26,28 @@ inline bool SameTwinText(const char* a, const char* b, std::size_t n) {
   return (diff | (x ^ y)) == 0;
 }
 
+// True when W, a line of the other file's list or null, is a prepared line
+// whose text as read is the len characters at text (a record with a text
+// as read kept apart is a prepared one).
+inline bool IsTwin(const WkS* W, const char* text, int len) {
+  return W != nullptr && W->UCLnLen == len && W->RawP != nullptr &&
+         SameTwinText(W->RawP, text, static_cast<std::size_t>(len));
+}
+
 // The prepared line of the file other than side whose text as read is the
 // len characters at text, among the lines offered to T; null when none.
 inline const WkS* FindTwin(const TwinLines& T, int side, std::uint64_t key, const char* text,
                            int len) {
   const WkS* W = T.Candidate(side, key);
-  if (W == nullptr || W->UCLnLen != len || W->RawP == nullptr ||
-      !SameTwinText(W->RawP, text, static_cast<std::size_t>(len)))
-    return nullptr;
-  return W;
+  return IsTwin(W, text, len) ? W : nullptr;
+}
+
+// The line after the twin of side's last line, when it is a twin of the
+// len characters at text; else null.
+inline const WkS* NextTwin(const TwinLines& T, int side, const char* text, int len) {
+  const WkS* last = T.Last(side);
+  const WkS* next = last != nullptr ? last->FwdLnk : nullptr;
+  return IsTwin(next, text, len) ? next : nullptr;
 }
 
 // Gives W, a line of a section just read (its text as read in LchP, its
