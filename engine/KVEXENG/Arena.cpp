@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kvexeng.h"
 
 #ifdef KVEX_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
@@ -83,15 +82,6 @@ void SectionArena::Pool::Release() {
   at_ = end_ = nullptr;
   cur_ = 0;
   for (auto& b : blocks_) KVEX_POISON(b.mem.get(), b.size);
-}
-
-WkS* SectionArena::NewWkS() {
-#ifdef KVEX_ARENA_ASAN
-  void* p = records_.Take(sizeof(WkS), alignof(WkS));
-#else
-  void* p = records_.TakeFast(sizeof(WkS), alignof(WkS));
-#endif
-  return new (p) WkS();  // WkS is trivially destructible: nothing to run on release
 }
 
 char* SectionArena::NewText(std::size_t n) {

@@ -37,8 +37,11 @@ class SectionArena {
   SectionArena(SectionArena&&) = default;
   SectionArena& operator=(SectionArena&&) = default;
 
-  // A zero-filled line record, valid until Release().
+  // A zero-filled line record, valid until Release(). Inline (kvexeng.h),
+  // as the next: the reader takes one for every line.
   WkS* NewWkS();
+  // A copy of the line record from, valid until Release().
+  WkS* CopyWkS(const WkS& from);
   // A zero-filled text buffer of n bytes, valid until Release().
   char* NewText(std::size_t n);
   // A text buffer of n bytes holding the len <= n bytes at src, the rest
@@ -102,6 +105,14 @@ class SectionArena {
     std::size_t cur_ = 0;           // index of the current block
     std::size_t reserved_ = 0;      // bytes of the open reservation at at_
   };
+  // A piece for a record of n bytes (a pointer bump when it fits the block).
+  void* TakeRecord(std::size_t n, std::size_t align) {
+#ifdef KVEX_ARENA_ASAN
+    return records_.Take(n, align);
+#else
+    return records_.TakeFast(n, align);
+#endif
+  }
   Pool records_;
   Pool texts_;
   Pool work_;

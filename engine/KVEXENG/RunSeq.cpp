@@ -142,9 +142,9 @@ void CheckInputsUnchanged(Run& R) {
   }
 }
 
-// Appends a zero-filled record to the list of F whose last record is Last.
-WkS* AppendWkS(FileBk& F, WkS*& Last) {
-  WkS* w = F.Arena.NewWkS();
+// Appends w, a record without links, to the list of F whose last record is
+// Last.
+inline __attribute__((always_inline)) void LinkWkS(FileBk& F, WkS*& Last, WkS* w) {
   if (Last == nullptr) {
     F.TopWkS = w;
   } else {
@@ -153,41 +153,60 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
   }
   Last = w;
   F.WkSNum = static_cast<std::int16_t>(F.WkSNum + 1);
+}
+
+// Appends a zero-filled record to the list of F whose last record is Last.
+WkS* AppendWkS(FileBk& F, WkS*& Last) {
+  WkS* w = F.Arena.NewWkS();
+  LinkWkS(F, Last, w);
   return w;
 }
 
-// True when W, a line of F just read, may take the preparation of a twin
-// line or offer its own (see TwinLines.h).
-bool TwinsApply(const Run& R, const WkS* W) {
-  return !R.M.DpOpts && W->UCLnLen < TwinLines::MAXLEN;
+// Notes in w where the line F has just delivered stands: its line number,
+// its place in the file and its line end.
+inline __attribute__((always_inline)) void NotePlace(const FileBk& F, WkS* w) {
+  w->RecNum = F.MRdRecNum;
+  w->FileOfs = F.LnOfs;
+  w->FileLen = F.LnBytes;
+  w->LnEnd = F.LnEnd;
 }
+
+// True when a line of len characters just read may take the preparation of
+// a twin line or offer its own (see TwinLines.h).
+bool TwinsApply(const Run& R, int len) { return !R.M.DpOpts && len < TwinLines::MAXLEN; }
 
 // Which of the run's files F is, for the twin lines.
 int SideOf(const Run& R, const FileBk& F) { return &F == &R.OFB ? 1 : 0; }
 
-// Prepares W, a short line of F just read (TwinsApply), as PrepLine would:
-// by taking the preparation of a twin line of the other file when there is
-// one (true: W then shares the twin's texts), else by PrepLine; either way
-// W is then offered as a twin to the other file's later lines.
-inline __attribute__((always_inline)) bool PrepShortLine(Run& R, FileBk& F, WkS* W) {
+// The twin of the short line of F whose text as read is the len
+// characters at text (see TwinLines.h): the line after the last twin
+// first, which needs no key, else the line offered with its key; null when
+// there is none. key is set when it was taken.
+inline __attribute__((always_inline)) const WkS* FindShortTwin(const Run& R, int side,
+                                                                const char* text, int len,
+                                                                std::uint64_t& key, bool& keyed) {
+  if (const WkS* next = NextTwin(R.Twins, side, text, len)) return next;
+  key = TwinLines::Key(text, len);
+  keyed = true;
+  return FindTwin(R.Twins, side, key, text, len);
+}
+
+// Prepares W, a short line of F (TwinsApply), as PrepLine would: by taking
+// the preparation of a twin line of the other file when there is one, else
+// by PrepLine; W is then offered to the other file's later lines unless it
+// is the line after the last twin (its twin is offered, and both files'
+// lines go on together there).
+void PrepShortLine(Run& R, FileBk& F, WkS* W) {
   const int side = SideOf(R, F);
-  // The line after the last twin first: a line found there needs no key,
-  // and is not offered (its twin is, and the lines of both files go on
-  // together there).
-  if (const WkS* next = NextTwin(R.Twins, side, W->LchP, W->UCLnLen)) {
-    TakeTwinPrep(W, next);
-    R.Twins.SetLast(side, next);
-    return true;
-  }
-  const std::uint64_t key = TwinLines::Key(W->LchP, W->UCLnLen);
-  const WkS* twin = FindTwin(R.Twins, side, key, W->LchP, W->UCLnLen);
+  std::uint64_t key = 0;
+  bool keyed = false;
+  const WkS* twin = FindShortTwin(R, side, W->LchP, W->UCLnLen, key, keyed);
   if (twin != nullptr)
     TakeTwinPrep(W, twin);
   else
     PrepLine(R, F, W);
-  R.Twins.Add(side, key, W);
+  if (keyed) R.Twins.Add(side, key, W);
   R.Twins.SetLast(side, twin);
-  return twin != nullptr;
 }
 
 // Reads the next line of F into a new record and returns the line's text as
@@ -208,29 +227,42 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
   if (F.LinesPrepared) MakeHoldRoom(R, F);
   char* text = R.Texts.Reserve(MAXLINE + 3);
   if (!MReadShort(R.M, &F, text)) MReadInto(R.M, &F, text);
+  const auto len = static_cast<std::size_t>(F.MRdLnLen);
+  // A line known to be compared is prepared while it is still in the cache;
+  // a short one may be the twin of a line of the other file, whose record
+  // it copies, texts and all, keeping no text of its own.
+  const bool twins = F.LinesPrepared && !F.EndF && TwinsApply(R, F.MRdLnLen);
+  const int side = SideOf(R, F);
+  std::uint64_t key = 0;
+  bool keyed = false;
+  if (twins) {
+    if (const WkS* twin = FindShortTwin(R, side, text, F.MRdLnLen, key, keyed)) {
+      WkS* w = F.Arena.CopyWkS(*twin);
+      w->FwdLnk = w->BckLnk = nullptr;
+      LinkWkS(F, Last, w);
+      NotePlace(F, w);
+      if (keyed) R.Twins.Add(side, key, w);
+      R.Twins.SetLast(side, twin);
+      R.Texts.Commit(0);
+      return w->RawP;
+    }
+  }
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) {
     R.Texts.Commit(0);
     return text;
   }
-  const auto len = static_cast<std::size_t>(F.MRdLnLen);
   const std::size_t size = 2 * ((len + 3) / 2);  // len + 2 or len + 3
   // The zero bytes up to the even size, written whole: the reservation has
   // room for them past any line.
   text[len] = text[len + 1] = text[len + 2] = '\0';
-  w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
-  w->FileOfs = F.LnOfs;
-  w->FileLen = F.LnBytes;
-  w->LnEnd = F.LnEnd;
-  // A line known to be compared is prepared while it is still in the cache.
-  // A twin of a line of the other file keeps no text of its own.
-  if (F.LinesPrepared && TwinsApply(R, w)) {
-    if (PrepShortLine(R, F, w)) {
-      R.Texts.Commit(0);
-      return w->RawP;
-    }
+  NotePlace(F, w);
+  if (twins) {
+    PrepLine(R, F, w);
+    R.Twins.Add(side, key, w);  // a line without a twin was looked for by its key
+    R.Twins.SetLast(side, nullptr);
   } else if (F.LinesPrepared) {
     PrepLine(R, F, w);
     if (const char* held = HoldText(R, F, w)) {
@@ -260,7 +292,7 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
 void PrepareReadLines(Run& R, FileBk& F) {
   for (WkS* W = F.TopWkS; W != nullptr; W = W->FwdLnk) {
     if (W->LchP == nullptr) continue;
-    if (TwinsApply(R, W)) {
+    if (TwinsApply(R, W->UCLnLen)) {
       PrepShortLine(R, F, W);
     } else {
       PrepLine(R, F, W);
