@@ -143,6 +143,45 @@ inline __attribute__((always_inline)) bool ReadShortLine(bool expandTabs, FileBk
 inline bool ReadShortLine(bool, FileBk*, char*) { return false; }
 #endif
 
+// MReadShort for a line whose text is known: the len characters at text
+// (1 <= len < MAXLINE), a line delivered before, in either file. When F's
+// next bytes are those characters followed by a line end in the buffer,
+// the line is F's next plain line and its text is those bytes: none of them
+// has a rule of its own (no delivered text holds a line end or a tab to
+// expand, and without "ieof" none holds the end-of-file character), and
+// an empty line, which is delivered as one blank, does not begin with it.
+inline __attribute__((always_inline)) bool ReadKnownLine(const MS& M, FileBk* F, const char* text,
+                                                         int len) {
+  if (M.RdPEof) return false;
+  const std::size_t avail = F->FRdSz;
+  const auto n = static_cast<std::size_t>(len);
+  if (n >= avail) return false;
+  const std::uint16_t cur = F->CurOfs;
+  const unsigned char* p = F->Buf1.data() + cur;
+  std::size_t took = n + 1;
+  std::uint8_t ended = LNEND_LF;
+  if (p[n] != static_cast<unsigned char>(LFCHAR)) {
+    if (p[n] != static_cast<unsigned char>(CRCHAR) || n + 1 >= avail) return false;
+    const bool lf = p[n + 1] == static_cast<unsigned char>(LFCHAR);
+    took = lf ? n + 2 : n + 1;
+    ended = lf ? LNEND_CRLF : LNEND_CR;
+  }
+  if (std::memcmp(p, text, n) != 0) return false;
+  const std::int64_t start = F->FilePos - static_cast<std::int64_t>(avail);
+  if (F->RdErr == 0 && MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size()))
+    F->Marks.push_back(start);
+  const auto len16 = static_cast<std::int16_t>(len);
+  F->CurOfs = static_cast<std::uint16_t>(cur + took);
+  F->FRdSz = static_cast<std::uint16_t>(avail - took);
+  if (len16 > F->MaxLnLen) F->MaxLnLen = len16;
+  F->MRdLnLen = len16;
+  F->LnOfs = start;
+  F->LnBytes = len16;
+  F->LnEnd = ended;
+  if (!F->EndF) ++F->MRdRecNum;
+  return true;
+}
+
 }  // namespace readshort
 
 // MReadInto for the lines ReadShortLine takes: true when it took F's next
@@ -150,6 +189,15 @@ inline bool ReadShortLine(bool, FileBk*, char*) { return false; }
 // then reads the line with MReadInto.
 inline __attribute__((always_inline)) bool MReadShort(const MS& M, FileBk* F, char* out) {
   return readshort::ReadShortLine(M.XTabChar && M.XTabVal > 0, F, out);
+}
+
+// Delivers F's next line as MRead would, RdBufP aside, when it is known
+// to be the len characters at text (a text delivered before, 1 <= len <
+// MAXLINE) and they stand in F's buffer followed by a line end: true; else
+// false and nothing changed. The line's text is then text itself.
+inline __attribute__((always_inline)) bool MReadKnown(const MS& M, FileBk* F, const char* text,
+                                                      int len) {
+  return readshort::ReadKnownLine(M, F, text, len);
 }
 
 }  // namespace kvex

@@ -209,6 +209,19 @@ void PrepShortLine(Run& R, FileBk& F, WkS* W) {
   R.Twins.SetLast(side, twin);
 }
 
+// Appends to F's list the record of the line F has just read, a twin of
+// twin, a line of the other file (see TwinLines.h): a copy of its record
+// with the line's own place; returns the shared text as read.
+inline __attribute__((always_inline)) const char* AppendTwin(Run& R, FileBk& F, WkS*& Last,
+                                                            int side, const WkS* twin) {
+  WkS* w = F.Arena.CopyWkS(*twin);
+  w->FwdLnk = w->BckLnk = nullptr;
+  LinkWkS(F, Last, w);
+  NotePlace(F, w);
+  R.Twins.SetLast(side, twin);
+  return w->RawP;
+}
+
 // Reads the next line of F into a new record and returns the line's text as
 // read; the record stays empty when the file has ended or when this is the
 // read past the section's last line. A kept line is read straight into its
@@ -225,26 +238,31 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
     return F.RdBufP.data();
   }
   if (F.LinesPrepared) MakeHoldRoom(R, F);
+  const int side = SideOf(R, F);
+  // A line known to be compared is prepared while it is still in the cache;
+  // a short one may be the twin of a line of the other file, whose record
+  // it copies, texts and all, keeping no text of its own. The line after
+  // the last twin is tried first, on the bytes in the read buffer: a line
+  // made of its text needs no reading apart.
+  if (F.LinesPrepared && !R.M.DpOpts) {
+    const WkS* last = R.Twins.Last(side);
+    const WkS* next = last != nullptr ? last->FwdLnk : nullptr;
+    if (next != nullptr && next->RawP != nullptr && next->UCLnLen < TwinLines::MAXLEN &&
+        MReadKnown(R.M, &F, next->RawP, next->UCLnLen))
+      return AppendTwin(R, F, Last, side, next);
+  }
   char* text = R.Texts.Reserve(MAXLINE + 3);
   if (!MReadShort(R.M, &F, text)) MReadInto(R.M, &F, text);
   const auto len = static_cast<std::size_t>(F.MRdLnLen);
-  // A line known to be compared is prepared while it is still in the cache;
-  // a short one may be the twin of a line of the other file, whose record
-  // it copies, texts and all, keeping no text of its own.
   const bool twins = F.LinesPrepared && !F.EndF && TwinsApply(R, F.MRdLnLen);
-  const int side = SideOf(R, F);
   std::uint64_t key = 0;
   bool keyed = false;
   if (twins) {
     if (const WkS* twin = FindShortTwin(R, side, text, F.MRdLnLen, key, keyed)) {
-      WkS* w = F.Arena.CopyWkS(*twin);
-      w->FwdLnk = w->BckLnk = nullptr;
-      LinkWkS(F, Last, w);
-      NotePlace(F, w);
-      if (keyed) R.Twins.Add(side, key, w);
-      R.Twins.SetLast(side, twin);
       R.Texts.Commit(0);
-      return w->RawP;
+      const char* got = AppendTwin(R, F, Last, side, twin);
+      if (keyed) R.Twins.Add(side, key, Last);
+      return got;
     }
   }
   WkS* w = AppendWkS(F, Last);
