@@ -74,7 +74,7 @@ class TwinLines {
   void Reset();
 
  private:
-  static constexpr int SLOTBITS = 12;  // slots per file: a few thousand recent lines
+  static constexpr int SLOTBITS = 10;  // slots per file: a thousand recent lines
   static constexpr std::size_t SLOTS = std::size_t{1} << SLOTBITS;
   static std::size_t Slot(std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - SLOTBITS)); }
   // Makes the slots, all empty, at the first line offered in a run.
