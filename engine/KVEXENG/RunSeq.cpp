@@ -563,7 +563,11 @@ void ReadPass(Run& R) {
   // left to a pass over each file after the read.
   N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpVbFS && !M.DpVbFC;
   const char* newText = nullptr;  // the new file's line last read
-  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+  int n = 1;
+  for (; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    // Once the section differs and the preparation as read is settled,
+    // nothing but the reads is left to do for each line: the loop below.
+    if (M.MisMtch && (N.LinesPrepared || M.DpOpts)) break;
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
     if (!O.EndF) {
       const char* oldText = ReadOne(R, O, R.OWkSP, n);
@@ -584,6 +588,10 @@ void ReadPass(Run& R) {
       PrepareReadLines(R, N);
       PrepareReadLines(R, O);
     }
+  }
+  for (; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    if (!N.EndF) ReadOne(R, N, R.NWkSP, n);
+    if (!O.EndF) ReadOne(R, O, R.OWkSP, n);
   }
   // A file already at its end when positioned still gets its end record.
   if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);
