@@ -19,7 +19,8 @@ bool LineEq(const WkS* a, const WkS* b) {
   if (a->LchP == nullptr || b->LchP == nullptr) return false;
   if (a->CLnLen != b->CLnLen) return false;
   if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
-    return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    return a->LchP == b->LchP ||
+           std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
   return SameCompressed(a, b);
 }
 
@@ -32,29 +33,24 @@ bool SameCompressed(const WkS* a, const WkS* b) {
                      static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
-// Line equality inside spans; indexes outside the processable lines never
-// compare equal, so a walk cannot pair a line with an end record.
-bool PairEq(const MchState& G, int l, int r) {
-  if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
-  return LineEq(G.L[l], G.R[r]);
-}
-
 namespace {
-
-constexpr int BucketOf(std::uint16_t hash) { return hash >> 3; }  // top 13 bits
 
 // Builds the index array of one side: every record without the don't-process
 // mark up to the end record, then the end record itself.
 void BuildIndex(FileBk* F) {
   F->WkPP.assign(static_cast<std::size_t>(F->High) + 2, nullptr);
-  std::size_t n = 0;
+  WkS** out = F->WkPP.data();
+  WkS** const last = out + F->High + 1;  // the end record's place
   WkS* p = F->TopWkS;
-  while (p != nullptr && !p->WkSEnd) {
-    if (!p->WkSCmt && n < F->WkPP.size() - 1) F->WkPP[n++] = p;
-    p = p->FwdLnk;
+  for (; p != nullptr && !p->WkSEnd; p = p->FwdLnk) {
+    // Stored always, kept only for an indexed line: no branch on the mark.
+    // A surplus line (never in a well-formed section) is written over in
+    // the end record's place and dropped.
+    *out = p;
+    out += static_cast<int>(!p->WkSCmt & (out < last));
   }
-  // n == High + 1 for a well-formed section; the end record follows.
-  F->WkPP[n] = p;
+  // out == last for a well-formed section; the end record follows.
+  *out = p;
 }
 
 // Moves the window top past every decided line, following the matched
@@ -141,19 +137,20 @@ void WindowScan(MchState& G) {
   }
 }
 
-// Open-addressing table from a compressed text to an old index, sized once
-// for a section's old lines (at most half full) so that filling it allocates
-// nothing per line. An empty slot holds -1; a slot holds the old index most
-// recently stored for its text, whose record gives the text to compare, and
-// 16 bits of the text's hash, so that a probe passes a slot of another text
-// without loading that text's record (a cache miss a probe, most of the
-// table's cost otherwise). Indexes fit in 16 bits, which keeps a section's
+// Open-addressing table from a compressed text to the old lines with it,
+// sized once for a section's old lines (at most half full) so that filling
+// it allocates nothing per line. A slot holds the lowest and the highest old
+// index stored for its text (-1 when the slot is free), whose records give
+// the text to compare, and 32 bits of the text's hash, so that a probe
+// passes a slot of another text without loading that text's record (a cache
+// miss a probe otherwise). Indexes fit in 16 bits, which keeps a section's
 // table in the second-level cache.
 class TextTable {
  public:
   struct Entry {
-    std::int16_t Idx = -1;  // the old index, -1 when the slot is free
-    std::uint16_t Tag = 0;  // the top 16 bits of its text's hash
+    std::int16_t First = -1;  // the lowest old index with the text, -1 when the slot is free
+    std::int16_t Last = -1;   // the highest one stored so far
+    std::uint32_t Tag = 0;    // the top 32 bits of its text's hash
   };
 
   explicit TextTable(int lines) {
@@ -164,40 +161,41 @@ class TextTable {
   }
 
   // The slot of w's text: the entry stored for an equal text, or a free
-  // slot (Idx -1) already tagged with w's hash, where the caller may store
-  // an index.
-  Entry& Slot(WkS** R, const WkS* w) {
+  // slot (First -1) already tagged with w's hash, where the caller may store
+  // an index. Inline: it runs once for every line of a section.
+  [[gnu::always_inline]] Entry& Slot(WkS* const* R, const WkS* w) {
     const std::uint64_t h = HashText(w);
-    const auto tag = static_cast<std::uint16_t>(h >> TAGSHIFT);
+    const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
+    Entry* const slots = slots_.data();
     for (;;) {
-      Entry& s = slots_[at];
-      if (s.Idx < 0) {
+      Entry& s = slots[at];
+      if (s.First < 0) {
         s.Tag = tag;
         return s;
       }
-      if (s.Tag == tag && SameText(R[s.Idx], w)) return s;
+      if (s.Tag == tag && SameText(R[s.First], w)) return s;
       at = (at + 1) & mask_;
     }
   }
 
-  // The index stored for w's text, -1 when there is none.
-  int Find(WkS** R, const WkS* w) { return Slot(R, w).Idx; }
-
  private:
   static constexpr std::size_t MINSLOTS = 16;
-  static constexpr int TAGSHIFT = 48;  // the tag is the hash's top bits; the slot its low bits
+  static constexpr int TAGSHIFT = 32;  // the tag is the hash's top bits; the slot its low bits
 
+  // Equal compressed texts; a text shared by both records (the same bytes)
+  // needs no comparison.
   static bool SameText(const WkS* a, const WkS* b) {
     if (a->CLnLen != b->CLnLen) return false;
     if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
-      return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+      return a->LchP == b->LchP ||
+             std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
     return SameCompressed(a, b);
   }
 
   // A mixing hash of the compressed text (the 16-bit sum of words crowds
-  // similar lines together, so it is not used here); a long line got it
-  // when it was prepared.
+  // similar lines together, so it is not used here); line preparation
+  // usually took it already.
   static std::uint64_t HashText(const WkS* w) {
     if (w->CmpHashSet || w->CmpForm != CMPFORM_PACKED) return w->CmpHash;
     return TextHash64(w->LchP, w->CLnLen);
@@ -207,42 +205,46 @@ class TextTable {
   std::size_t mask_ = 0;
 };
 
-}  // namespace
-
-// Links old lines into buckets and gives each new line its first equal old
-// line (its candidate) and each old line its next equal old line. With
-// skipMatched, matched lines take no part and the work marks of the others
-// are cleared first (the moved-line search).
-//
-// The buckets (top 13 bits of the hash) are kept as the old lines' links,
-// but the search for equal lines goes through a table keyed by the compressed
-// text: the first equal line of a bucket walk is the lowest old index with
-// that text, and the chain a bucket walk builds holds every old line with
-// that text in ascending order, so the result is the same while the work no
-// longer grows with the bucket's load (sums of words crowd similar lines
-// into few buckets).
-void BuildChains(MchState& G, bool skipMatched) {
-  WkS** L = G.L;
-  WkS** R = G.R;
+// Enters the old lines into the table in ascending order: each one's next
+// equal old line (RNx, `end` for the last of its text) and, with ids, its
+// text number (the lowest old index with its text). With skipMatched,
+// matched lines take no part and the others' work marks are cleared.
+void ChainOldLines(MchState& G, TextTable& table, bool skipMatched, bool ids) {
+  WkS* const* R = G.R;
   const int end = G.RBtmSv;
-  G.HTbl.assign(MAXHASH, static_cast<std::uint16_t>(end));
-  TextTable first(G.RHigh + 1);  // text -> lowest old index
-  std::vector<int> nextSame(static_cast<std::size_t>(G.RHigh) + 1, end);
-  for (int j = G.RHigh; j >= 0; --j) {
+  int* const nx = G.RNx.data();
+  int* const rid = G.RId.data();
+  for (int j = 0; j <= G.RHigh; ++j) {
     WkS* r = R[j];
+    nx[j] = end;
     if (skipMatched) {
       if (r->WkSMat) continue;
       r->WkSNoMat = false;
     }
-    const int b = BucketOf(r->HashVal);
-    r->MchIdx = static_cast<std::int16_t>(G.HTbl[b]);
-    r->HChain = NOTSETUP;
-    G.HTbl[b] = static_cast<std::uint16_t>(j);
-    if (r->LchP == nullptr) continue;
-    TextTable::Entry& slot = first.Slot(R, r);
-    if (slot.Idx >= 0) nextSame[static_cast<std::size_t>(j)] = slot.Idx;
-    slot.Idx = static_cast<std::int16_t>(j);
+    if (r->LchP == nullptr) {
+      if (ids) rid[j] = -2;
+      continue;
+    }
+    TextTable::Entry& slot = table.Slot(R, r);
+    if (slot.First < 0) {
+      slot.First = static_cast<std::int16_t>(j);
+    } else {
+      nx[slot.Last] = j;
+    }
+    slot.Last = static_cast<std::int16_t>(j);
+    if (ids) rid[j] = slot.First;
   }
+}
+
+// Gives each new line its candidate, the lowest old index with its text
+// (MchIdx), or WkSNoMat when no old line has it; with ids, also its text
+// number and its marks in LBar and LNoMat. With skipMatched, matched lines
+// take no part and the others' work marks are cleared.
+void FindCandidates(MchState& G, TextTable& table, bool skipMatched, bool ids) {
+  WkS* const* L = G.L;
+  WkS* const* R = G.R;
+  const int end = G.RBtmSv;
+  int* const lid = G.LId.data();
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];
     if (skipMatched) {
@@ -251,34 +253,41 @@ void BuildChains(MchState& G, bool skipMatched) {
     }
     int j = end;
     if (l->LchP != nullptr) {
-      const int k = first.Find(R, l);
+      const int k = table.Slot(R, l).First;
       if (k >= 0) j = k;
     }
-    if (j == end) {
-      l->WkSNoMat = true;
-    } else if (R[j]->HChain == NOTSETUP) {
-      for (int k = j; k != end; k = nextSame[static_cast<std::size_t>(k)])
-        R[k]->HChain = static_cast<std::int16_t>(nextSame[static_cast<std::size_t>(k)]);
-    }
     l->MchIdx = static_cast<std::int16_t>(j);
+    if (j == end) l->WkSNoMat = true;
+    if (ids) {
+      lid[i] = j == end ? -1 : j;
+      if (l->WkSNoMat) G.LNoMat.Set(i);
+      if (l->WkSBar) G.LBar.Set(i);
+    }
   }
-  for (int j = 0; j <= G.RHigh; ++j) {
-    if (skipMatched && R[j]->WkSMat) continue;
-    if (R[j]->HChain == NOTSETUP) R[j]->HChain = static_cast<std::int16_t>(end);
+}
+
+}  // namespace
+
+// Gives each new line its first equal old line (its candidate) and each old
+// line its next equal old line, through a table keyed by the compressed
+// text, whose work does not grow with how many lines share a 16-bit hash:
+// the candidate is the lowest old index with the text and a chain holds
+// every old line with it in ascending order. With skipMatched, matched lines
+// take no part and the work marks of the others are cleared first (the
+// moved-line search); the text numbers of the first build stand.
+void BuildChains(MchState& G, bool skipMatched) {
+  const bool ids = !skipMatched;
+  const auto nr = static_cast<std::size_t>(G.RHigh) + 1;
+  G.RNx.assign(nr + 1, G.RBtmSv);  // the end record's place is never followed
+  if (ids) {
+    G.RId.resize(nr);
+    G.LId.resize(static_cast<std::size_t>(G.LHigh) + 1);
+    G.LBar.Reset(G.LHigh + 2);
+    G.LNoMat.Reset(G.LHigh + 2);
   }
-  if (skipMatched) return;
-  // Text numbers: the lowest old index with the text, handed up each chain
-  // of equal old lines in ascending order (no text is looked up again).
-  G.RId.assign(static_cast<std::size_t>(G.RHigh) + 1, -2);
-  G.LId.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
-  for (int j = 0; j <= G.RHigh; ++j) {
-    const auto u = static_cast<std::size_t>(j);
-    if (R[j]->LchP == nullptr) continue;
-    if (G.RId[u] == -2) G.RId[u] = j;  // the first old line with its text
-    if (nextSame[u] != end) G.RId[static_cast<std::size_t>(nextSame[u])] = G.RId[u];
-  }
-  for (int i = 0; i <= G.LHigh; ++i)
-    if (L[i]->MchIdx != end) G.LId[static_cast<std::size_t>(i)] = L[i]->MchIdx;
+  TextTable table(G.RHigh + 1);
+  ChainOldLines(G, table, skipMatched, ids);
+  FindCandidates(G, table, skipMatched, ids);
 }
 
 }  // namespace kvex::findmch
@@ -308,21 +317,14 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
   G.L = LFBkP->WkPP.data();
   G.R = RFBkP->WkPP.data();
 
-  // 2. Candidate chains; the end records point at each other.
+  // 2. Candidate chains and text numbers; the end records point at each
+  // other. The flags the window walks look for are kept in bit arrays too.
   BuildChains(G, false);
   G.L[G.LBtmSv]->MchIdx = static_cast<std::int16_t>(G.RBtmSv);
   G.R[G.RBtmSv]->MchIdx = static_cast<std::int16_t>(G.LBtmSv);
-  if (!MP->FMvLns) G.HTbl = {};
-  // The flags the window walks look for, and the chain links, also in
-  // arrays of their own.
-  G.LBar.Reset(G.LHigh + 2);
-  G.LNoMat.Reset(G.LHigh + 2);
-  for (int i = 0; i <= G.LHigh + 1; ++i) {
-    if (G.L[i]->WkSBar) G.LBar.Set(i);
-    if (G.L[i]->WkSNoMat) G.LNoMat.Set(i);
-  }
-  G.RNx.resize(static_cast<std::size_t>(G.RBtmSv) + 1);
-  for (int j = 0; j <= G.RBtmSv; ++j) G.RNx[static_cast<std::size_t>(j)] = G.R[j]->HChain;
+  // The end record's marks; BuildChains took the lines' marks.
+  if (G.L[G.LBtmSv]->WkSBar) G.LBar.Set(G.LBtmSv);
+  if (G.L[G.LBtmSv]->WkSNoMat) G.LNoMat.Set(G.LBtmSv);
 
   // 3. The coarse first pass runs only when both sides are large enough.
   G.HMtLIdx = G.HMtRIdx = 0;

@@ -145,17 +145,15 @@ struct MchState {
   int LstSvL1t = -1, LstTopL = -1, LstTopR = -1;  // cached top fence: the SvL1 it is for and the fence pair; -1 none; reset by SetMatch
   int LstSvL1b = -1, LstBtmL = -1, LstBtmR = -1;  // cached bottom fence, in the same way
 
-  // Bucket table on the top 13 bits of the hash (BuildChains); empty when
-  // released, which happens at once unless the moved-line search needs it.
-  std::vector<std::uint16_t> HTbl;
-
   // A number per line for its text: the lowest old index with that text;
   // -1 for a new line whose text no old line has, -2 for an old record
   // without text. Two lines are equal exactly when their numbers are, so
-  // the searches compare numbers held close together instead of records.
+  // the searches and the span walks compare numbers held close together
+  // instead of records and texts. Set by the first BuildChains of a section
+  // and kept for the whole section (a cut only lowers LHigh and RHigh).
   std::vector<int> LId, RId;
-  // Each old line's next old line with the same text (HChain), in an array
-  // of its own for the same reason.
+  // Each old line's next old line with the same text (RBtmSv after the
+  // last), in an array of its own for the same reason: BuildChains.
   std::vector<int> RNx;
   // WkSBar and WkSNoMat of the new-file lines while the windows are searched
   // (kept with the records' flags by every routine that sets them).
@@ -185,12 +183,19 @@ bool SameCompressed(const WkS* a, const WkS* b);
 // Line equality of the pair (l, r) for the span walks, false for any index
 // outside the processable lines so that no walk steps onto or past an end
 // record. The walks compare whole lines, not hash values alone: two
-// different lines that share a hash are never marked as matched.
-bool PairEq(const MchState& G, int l, int r);
+// different lines that share a hash are never marked as matched. The text
+// numbers answer it exactly (equal numbers, equal compressed texts), so a
+// walk reads two numbers a pair instead of two records and their texts.
+inline bool PairEq(const MchState& G, int l, int r) {
+  if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
+  return G.LId.data()[l] == G.RId.data()[r];
+}
 
-// Fills the bucket table with the current old lines and links each new line
-// to its first equal old line; the chains are shared by all new lines of one
-// text. With skipMatched, matched lines on either side are left out.
+// Links each new line to its first equal old line (its candidate: MchIdx, or
+// WkSNoMat when there is none) and each old line to its next equal old line
+// (RNx); the chains are shared by all new lines of one text. Without
+// skipMatched it also numbers the texts (LId, RId) and takes the new lines'
+// WkSBar and WkSNoMat marks into LBar and LNoMat. With skipMatched, matched lines on either side are left out.
 void BuildChains(MchState& G, bool skipMatched);
 
 // FindMch with the given bounds, saying what each search spent.

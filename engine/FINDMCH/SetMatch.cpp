@@ -1,5 +1,7 @@
 // Marking a span as matched, resolving the gaps the first pass bridged, and
 // recording the first pass's cut point.
+#include <algorithm>
+
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
@@ -56,15 +58,35 @@ void SetMatch(MchState& G) {
 
   // The walk keeps within the span's last pair and stops where the probe
   // finds no continuation, so it never leaves the path the scan measured.
+  const int* const LI = G.LId.data();
+  const int* const RI = G.RId.data();
+  // The pairs a run of equal lines may reach: within the span and among the
+  // processable lines (PairEq is false past them).
+  const int lLim = std::min<int>(S.SvL2, G.LHigh), rLim = std::min<int>(S.SvR2, G.RHigh);
   for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
-    if (PairEq(G, G.Lindex, G.Rindex)) {
-      if (L[G.Lindex]->WkSMat || R[G.Rindex]->WkSMat) break;
-      Link(G, G.Lindex, G.Rindex);
-      ++G.Lindex;
-      ++G.Rindex;
+    // A run of equal pairs, walked with the indexes in registers: most of a
+    // span is one such run.
+    int l = G.Lindex, r = G.Rindex;
+    bool blocked = false;
+    while (i < S.SpanCt && l <= lLim && r <= rLim && LI[l] == RI[r]) {
+      WkS* a = L[l];
+      WkS* b = R[r];
+      if (a->WkSMat || b->WkSMat) {
+        blocked = true;
+        break;
+      }
+      a->MchIdx = static_cast<std::int16_t>(r);
+      b->MchIdx = static_cast<std::int16_t>(l);
+      a->WkSMat = b->WkSMat = true;
+      ++l;
+      ++r;
       ++i;
-      continue;
     }
+    const bool moved = l != G.Lindex;
+    G.Lindex = l;
+    G.Rindex = r;
+    if (blocked) break;
+    if (moved) continue;  // the loop's own test decides whether the span goes on
     const auto p = SetNxtP(G, G.Lindex, G.Rindex);
     if (!p || p->L > S.SvL2 || p->R > S.SvR2) break;  // off the span's path
     if (p->L == G.Lindex + 2 && p->R == G.Rindex + 2) {
@@ -81,7 +103,7 @@ void SetMatch(MchState& G) {
         NoMat(G, G.Lindex + 1);
       }
     } else {
-      for (int l = G.Lindex; l < p->L; ++l) NoMat(G, l);
+      for (int k = G.Lindex; k < p->L; ++k) NoMat(G, k);
     }
     G.Lindex = p->L;
     G.Rindex = p->R;
