@@ -38,9 +38,11 @@ namespace {
 // Builds the index array of one side: every record without the don't-process
 // mark up to the end record, then the end record itself.
 void BuildIndex(FileBk* F) {
-  F->WkPP.assign(static_cast<std::size_t>(F->High) + 2, nullptr);
-  WkS** out = F->WkPP.data();
-  WkS** const last = out + F->High + 1;  // the end record's place
+  // Every place is written below, so the array is only sized, not cleared.
+  F->WkPP.resize(static_cast<std::size_t>(F->High) + 2);
+  WkS** const first = F->WkPP.data();
+  WkS** out = first;
+  WkS** const last = first + F->High + 1;  // the end record's place
   WkS* p = F->TopWkS;
   for (; p != nullptr && !p->WkSEnd; p = p->FwdLnk) {
     // Stored always, kept only for an indexed line: no branch on the mark.
@@ -49,8 +51,10 @@ void BuildIndex(FileBk* F) {
     *out = p;
     out += static_cast<int>(!p->WkSCmt & (out < last));
   }
-  // out == last for a well-formed section; the end record follows.
+  // out == last for a well-formed section; the end record follows, and
+  // places a short list leaves are cleared.
   *out = p;
+  std::fill(out + 1, first + F->WkPP.size(), nullptr);
 }
 
 // Moves the window top past every decided line, following the matched
@@ -110,6 +114,20 @@ void WindowScan(MchState& G) {
           ++G.MatchCt;
           ++G.Lindx2;
           ++G.Rindx2;
+          // The turns that follow while their pairs stay equal, in one go:
+          // each is one unit, as when taken one at a time, and the run stops
+          // where the next turn's unit would pass the bound, so that turn
+          // then finds the bound as it would have.
+          const int l = G.Lindx2, r = G.Rindx2;
+          const std::int64_t room =
+              std::min<std::int64_t>({G.Work.Room(), G.RBtmSv - r, G.LBtmSv - l});
+          const auto lim = static_cast<int>(room);
+          int n = 0;
+          while (n < lim && LI[l + n] == RI[r + n]) ++n;
+          G.Work.Take(n);
+          G.MatchCt += n;
+          G.Lindx2 = l + n;
+          G.Rindx2 = r + n;
         } else if (G.FPassSw == 1 && G.MatchCt == 1) {
           // The first pass wants long aligned regions: a candidate that
           // matches only its own line ends this start line.
@@ -179,12 +197,8 @@ class TextTable {
     }
   }
 
- private:
-  static constexpr std::size_t MINSLOTS = 16;
-  static constexpr int TAGSHIFT = 32;  // the tag is the hash's top bits; the slot its low bits
-
-  // Equal compressed texts; a text shared by both records (the same bytes)
-  // needs no comparison.
+  // Equal compressed texts (of two records with text); a text shared by
+  // both records (the same bytes) needs no comparison.
   static bool SameText(const WkS* a, const WkS* b) {
     if (a->CLnLen != b->CLnLen) return false;
     if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
@@ -192,6 +206,10 @@ class TextTable {
              std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
     return SameCompressed(a, b);
   }
+
+ private:
+  static constexpr std::size_t MINSLOTS = 16;
+  static constexpr int TAGSHIFT = 32;  // the tag is the hash's top bits; the slot its low bits
 
   // A mixing hash of the compressed text (the 16-bit sum of words crowds
   // similar lines together, so it is not used here); line preparation
@@ -208,8 +226,11 @@ class TextTable {
 // Enters the old lines into the table in ascending order: each one's next
 // equal old line (RNx, `end` for the last of its text) and, with ids, its
 // text number (the lowest old index with its text). With skipMatched,
-// matched lines take no part and the others' work marks are cleared.
-void ChainOldLines(MchState& G, TextTable& table, bool skipMatched, bool ids) {
+// matched lines take no part and the others' work marks are cleared. A
+// template on the two searches' builds, so that each line's loop carries
+// no test of the kind of build.
+template <bool skipMatched, bool ids = !skipMatched>
+void ChainOldLines(MchState& G, TextTable& table) {
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
@@ -217,12 +238,12 @@ void ChainOldLines(MchState& G, TextTable& table, bool skipMatched, bool ids) {
   for (int j = 0; j <= G.RHigh; ++j) {
     WkS* r = R[j];
     nx[j] = end;
-    if (skipMatched) {
+    if constexpr (skipMatched) {
       if (r->WkSMat) continue;
       r->WkSNoMat = false;
     }
     if (r->LchP == nullptr) {
-      if (ids) rid[j] = -2;
+      if constexpr (ids) rid[j] = -2;
       continue;
     }
     TextTable::Entry& slot = table.Slot(R, r);
@@ -232,33 +253,47 @@ void ChainOldLines(MchState& G, TextTable& table, bool skipMatched, bool ids) {
       nx[slot.Last] = j;
     }
     slot.Last = static_cast<std::int16_t>(j);
-    if (ids) rid[j] = slot.First;
+    if constexpr (ids) rid[j] = slot.First;
   }
 }
 
 // Gives each new line its candidate, the lowest old index with its text
 // (MchIdx), or WkSNoMat when no old line has it; with ids, also its text
 // number and its marks in LBar and LNoMat. With skipMatched, matched lines
-// take no part and the others' work marks are cleared.
-void FindCandidates(MchState& G, TextTable& table, bool skipMatched, bool ids) {
+// take no part and the others' work marks are cleared. A template, as
+// ChainOldLines is.
+template <bool skipMatched, bool ids = !skipMatched>
+void FindCandidates(MchState& G, TextTable& table) {
   WkS* const* L = G.L;
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   int* const lid = G.LId.data();
+  const int* const rid = G.RId.data();
+  int along = end;  // the old line equal to the last new line, when known
   for (int i = 0; i <= G.LHigh; ++i) {
     WkS* l = L[i];
-    if (skipMatched) {
+    if constexpr (skipMatched) {
       if (l->WkSMat) continue;
       l->WkSNoMat = false;
     }
     int j = end;
     if (l->LchP != nullptr) {
-      const int k = table.Slot(R, l).First;
-      if (k >= 0) j = k;
+      // Mostly the old line after the last one found is equal: its number
+      // is then the candidate, without a look into the table. The numbers
+      // count all old lines, so the moved-line search always looks.
+      const int g = along + 1;
+      if (ids && g <= G.RHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+          TextTable::SameText(R[g], l)) {
+        j = rid[g];
+        along = g;
+      } else {
+        const int k = table.Slot(R, l).First;
+        if (k >= 0) j = along = k;
+      }
     }
     l->MchIdx = static_cast<std::int16_t>(j);
     if (j == end) l->WkSNoMat = true;
-    if (ids) {
+    if constexpr (ids) {
       lid[i] = j == end ? -1 : j;
       if (l->WkSNoMat) G.LNoMat.Set(i);
       if (l->WkSBar) G.LBar.Set(i);
@@ -286,8 +321,13 @@ void BuildChains(MchState& G, bool skipMatched) {
     G.LNoMat.Reset(G.LHigh + 2);
   }
   TextTable table(G.RHigh + 1);
-  ChainOldLines(G, table, skipMatched, ids);
-  FindCandidates(G, table, skipMatched, ids);
+  if (skipMatched) {
+    ChainOldLines<true>(G, table);
+    FindCandidates<true>(G, table);
+  } else {
+    ChainOldLines<false>(G, table);
+    FindCandidates<false>(G, table);
+  }
 }
 
 }  // namespace kvex::findmch

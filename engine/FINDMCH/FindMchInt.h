@@ -56,6 +56,8 @@ class WorkCount {
     spent_ += n;
     return true;
   }
+  // Units that may still be taken.
+  std::int64_t Room() const { return bound_ - spent_; }
   bool Out() const { return out_; }
   std::int64_t Spent() const { return spent_; }
 

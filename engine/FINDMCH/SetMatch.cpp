@@ -63,28 +63,29 @@ void SetMatch(MchState& G) {
   // The pairs a run of equal lines may reach: within the span and among the
   // processable lines (PairEq is false past them).
   const int lLim = std::min<int>(S.SvL2, G.LHigh), rLim = std::min<int>(S.SvR2, G.RHigh);
-  for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
-    // A run of equal pairs, walked with the indexes in registers: most of a
-    // span is one such run.
-    int l = G.Lindex, r = G.Rindex;
+  const int count = S.SpanCt;  // the walk changes no span
+  for (int i = 0; i < count && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
+    // A run of equal pairs, walked with the indexes in registers and one
+    // bound for the pairs it may take: most of a span is one such run.
+    const int l0 = G.Lindex, r0 = G.Rindex;
+    const int most = std::min({count - i, lLim - l0 + 1, rLim - r0 + 1});
+    int n = 0;
     bool blocked = false;
-    while (i < S.SpanCt && l <= lLim && r <= rLim && LI[l] == RI[r]) {
-      WkS* a = L[l];
-      WkS* b = R[r];
+    for (; n < most && LI[l0 + n] == RI[r0 + n]; ++n) {
+      WkS* a = L[l0 + n];
+      WkS* b = R[r0 + n];
       if (a->WkSMat || b->WkSMat) {
         blocked = true;
         break;
       }
-      a->MchIdx = static_cast<std::int16_t>(r);
-      b->MchIdx = static_cast<std::int16_t>(l);
+      a->MchIdx = static_cast<std::int16_t>(r0 + n);
+      b->MchIdx = static_cast<std::int16_t>(l0 + n);
       a->WkSMat = b->WkSMat = true;
-      ++l;
-      ++r;
-      ++i;
     }
-    const bool moved = l != G.Lindex;
-    G.Lindex = l;
-    G.Rindex = r;
+    const bool moved = n > 0;
+    i += n;
+    G.Lindex = l0 + n;
+    G.Rindex = r0 + n;
     if (blocked) break;
     if (moved) continue;  // the loop's own test decides whether the span goes on
     const auto p = SetNxtP(G, G.Lindex, G.Rindex);
