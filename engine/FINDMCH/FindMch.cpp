@@ -63,19 +63,22 @@ void AdvanceWindow(MchState& G) {
   WkS** L = G.L;
   WkS** R = G.R;
   G.AdjBtmFl = 0;
-  while (G.LTopSv <= G.LHigh && (L[G.LTopSv]->WkSMat || L[G.LTopSv]->WkSNoMat)) {
-    if (L[G.LTopSv]->WkSMat) {
-      assert(L[G.LTopSv]->MchIdx >= 0);  // a matched line's partner
-      G.RTopSv = L[G.LTopSv]->MchIdx + 1;
-      while (G.RTopSv <= G.RHigh && R[G.RTopSv]->WkSMat) {
-        assert(R[G.RTopSv]->MchIdx >= 0);
-        G.LTopSv = R[G.RTopSv]->MchIdx;
-        ++G.RTopSv;
+  // The tops in registers while the diagonal is followed.
+  int lt = G.LTopSv, rt = G.RTopSv;
+  while (lt <= G.LHigh && (L[lt]->WkSMat || L[lt]->WkSNoMat)) {
+    if (L[lt]->WkSMat) {
+      assert(L[lt]->MchIdx >= 0);  // a matched line's partner
+      rt = L[lt]->MchIdx + 1;
+      for (const int rHigh = G.RHigh; rt <= rHigh && R[rt]->WkSMat; ++rt) {
+        assert(R[rt]->MchIdx >= 0);
+        lt = R[rt]->MchIdx;
       }
       G.AdjBtmFl = 1;
     }
-    ++G.LTopSv;
+    ++lt;
   }
+  G.LTopSv = lt;
+  G.RTopSv = rt;
   if (G.AdjBtmFl == 1) {
     const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
@@ -313,10 +316,12 @@ void FindCandidates(MchState& G, TextTable& table) {
 void BuildChains(MchState& G, bool skipMatched) {
   const bool ids = !skipMatched;
   const auto nr = static_cast<std::size_t>(G.RHigh) + 1;
-  G.RNx.assign(nr + 1, G.RBtmSv);  // the end record's place is never followed
+  // Every place is written below; the end record's place is never followed.
+  G.RNx.Size(nr + 1);
+  G.RNx[nr] = G.RBtmSv;
   if (ids) {
-    G.RId.resize(nr);
-    G.LId.resize(static_cast<std::size_t>(G.LHigh) + 1);
+    G.RId.Size(nr);
+    G.LId.Size(static_cast<std::size_t>(G.LHigh) + 1);
     G.LBar.Reset(G.LHigh + 2);
     G.LNoMat.Reset(G.LHigh + 2);
   }

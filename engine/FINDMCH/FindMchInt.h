@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,30 @@ class LineBits {
   std::vector<std::uint64_t> w_;
 };
 
+// An array of numbers sized once a section and written in full before it is
+// read, so that sizing it clears nothing (a vector would fill it first).
+class NumArray {
+ public:
+  // Sizes the array for n numbers; their values are undefined until written.
+  void Size(std::size_t n) {
+    if (n > room_) {
+      p_ = std::make_unique_for_overwrite<int[]>(n);
+      room_ = n;
+    }
+    n_ = n;
+  }
+  int* data() { return p_.get(); }
+  const int* data() const { return p_.get(); }
+  int& operator[](std::size_t i) { return p_[i]; }
+  int operator[](std::size_t i) const { return p_[i]; }
+  std::size_t size() const { return n_; }
+  std::vector<int> Copy() const { return {p_.get(), p_.get() + n_}; }
+
+ private:
+  std::unique_ptr<int[]> p_;
+  std::size_t n_ = 0, room_ = 0;
+};
+
 // The matcher's working state for one section. FindMchBounded creates it
 // and fills the inputs; the comments say which routine sets each variable.
 struct MchState {
@@ -153,10 +178,10 @@ struct MchState {
   // the searches and the span walks compare numbers held close together
   // instead of records and texts. Set by the first BuildChains of a section
   // and kept for the whole section (a cut only lowers LHigh and RHigh).
-  std::vector<int> LId, RId;
+  NumArray LId, RId;
   // Each old line's next old line with the same text (RBtmSv after the
   // last), in an array of its own for the same reason: BuildChains.
-  std::vector<int> RNx;
+  NumArray RNx;
   // WkSBar and WkSNoMat of the new-file lines while the windows are searched
   // (kept with the records' flags by every routine that sets them).
   LineBits LBar, LNoMat;

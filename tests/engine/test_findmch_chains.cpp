@@ -141,8 +141,8 @@ TEST(CandidateChains, SameAsBucketWalk) {
         BuildChains(G, skipMatched);
         got[way] = Take(G, [&G](int j) { return G.RNx[static_cast<std::size_t>(j)]; });
         if (!skipMatched) {
-          got[way].lId = G.LId;
-          got[way].rId = G.RId;
+          got[way].lId = G.LId.Copy();
+          got[way].rId = G.RId.Copy();
         }
       } else {
         BucketWalk(G, skipMatched);
