@@ -238,7 +238,8 @@ void ChainOldLines(MchState& G, TextTable& table) {
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
   int* const rid = G.RId.data();
-  for (int j = 0; j <= G.RHigh; ++j) {
+  const int rHigh = G.RHigh;  // held in a register: the loop's stores could alias it
+  for (int j = 0; j <= rHigh; ++j) {
     WkS* r = R[j];
     nx[j] = end;
     if constexpr (skipMatched) {
@@ -273,7 +274,11 @@ void FindCandidates(MchState& G, TextTable& table) {
   int* const lid = G.LId.data();
   const int* const rid = G.RId.data();
   int along = end;  // the old line equal to the last new line, when known
-  for (int i = 0; i <= G.LHigh; ++i) {
+  // Held in registers: the loop's stores could alias them.
+  const int lHigh = G.LHigh, rHigh = G.RHigh;
+  LineBits& noMat = G.LNoMat;
+  LineBits& bar = G.LBar;
+  for (int i = 0; i <= lHigh; ++i) {
     WkS* l = L[i];
     if constexpr (skipMatched) {
       if (l->WkSMat) continue;
@@ -285,7 +290,7 @@ void FindCandidates(MchState& G, TextTable& table) {
       // is then the candidate, without a look into the table. The numbers
       // count all old lines, so the moved-line search always looks.
       const int g = along + 1;
-      if (ids && g <= G.RHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+      if (ids && g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
           TextTable::SameText(R[g], l)) {
         j = rid[g];
         along = g;
@@ -295,11 +300,12 @@ void FindCandidates(MchState& G, TextTable& table) {
       }
     }
     l->MchIdx = static_cast<std::int16_t>(j);
-    if (j == end) l->WkSNoMat = true;
+    const bool none = j == end || l->WkSNoMat;
+    l->WkSNoMat = none;
     if constexpr (ids) {
       lid[i] = j == end ? -1 : j;
-      if (l->WkSNoMat) G.LNoMat.Set(i);
-      if (l->WkSBar) G.LBar.Set(i);
+      if (none) noMat.Set(i);
+      if (l->WkSBar) bar.Set(i);
     }
   }
 }
