@@ -38,7 +38,8 @@ namespace {
 // Builds the index array of one side: every record without the don't-process
 // mark up to the end record, then the end record itself.
 void BuildIndex(FileBk* F) {
-  // Every place is written below, so the array is only sized, not cleared.
+  // Sized only: every place up to the end record's is written below, and
+  // any after it cleared.
   F->WkPP.resize(static_cast<std::size_t>(F->High) + 2);
   WkS** const first = F->WkPP.data();
   WkS** out = first;

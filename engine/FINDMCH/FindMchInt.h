@@ -201,7 +201,8 @@ struct MchState {
 };
 
 // Full line equality: same hash, same word count, same compressed text; a
-// record without text (an end record) equals nothing.
+// record without text (an end record) equals nothing. The text numbers
+// (LId, RId) stand for it inside a section.
 bool LineEq(const WkS* a, const WkS* b);
 // Compressed texts of a and b (of equal word counts) equal, one of them or
 // both kept only as read.

@@ -62,9 +62,12 @@ void PlainIds(const MchState& G, Marks& m) {
   }
 }
 
+// Buckets on the top 13 bits of the 16-bit hash.
+constexpr int kBuckets = 8192;
+
 // The bucket walk as the matcher describes it, line by line.
 void BucketWalk(MchState& G, bool skipMatched) {
-  std::vector<std::uint16_t> head(MAXHASH, static_cast<std::uint16_t>(G.RBtmSv));
+  std::vector<std::uint16_t> head(kBuckets, static_cast<std::uint16_t>(G.RBtmSv));
   for (int j = G.RHigh; j >= 0; --j) {
     WkS* r = G.R[j];
     if (skipMatched) {
