@@ -45,13 +45,13 @@ void BuildIndex(FileBk* F) {
   WkS** out = first;
   WkS** const last = first + F->High + 1;  // the end record's place
   WkS* p = F->TopWkS;
-  for (; p != nullptr && !p->WkSEnd; p = p->FwdLnk) {
-    // Stored always, kept only for an indexed line: no branch on the mark.
-    // A surplus line (never in a well-formed section) is written over in
-    // the end record's place and dropped.
+  // Stored always, kept only for an indexed line: no branch on the mark.
+  for (; out < last && p != nullptr && !p->WkSEnd; p = p->FwdLnk) {
     *out = p;
-    out += static_cast<int>(!p->WkSCmt & (out < last));
+    out += static_cast<int>(!p->WkSCmt);
   }
+  // Lines beyond High + 1 (never in a well-formed section) are passed over.
+  while (p != nullptr && !p->WkSEnd) p = p->FwdLnk;
   // out == last for a well-formed section; the end record follows, and
   // places a short list leaves are cleared.
   *out = p;

@@ -69,12 +69,16 @@ void SetMatch(MchState& G) {
     // bound for the pairs it may take: most of a span is one such run.
     const int l0 = G.Lindex, r0 = G.Rindex;
     const int most = std::min({count - i, lLim - l0 + 1, rLim - r0 + 1});
+    const int* const li = LI + l0;
+    const int* const ri = RI + r0;
+    WkS* const* const ls = L + l0;
+    WkS* const* const rs = R + r0;
     int n = 0;
     bool blocked = false;
-    for (; n < most && LI[l0 + n] == RI[r0 + n]; ++n) {
-      WkS* a = L[l0 + n];
-      WkS* b = R[r0 + n];
-      if (a->WkSMat || b->WkSMat) {
+    for (; n < most && li[n] == ri[n]; ++n) {
+      WkS* a = ls[n];
+      WkS* b = rs[n];
+      if ((a->WkSMat | b->WkSMat) != 0) {
         blocked = true;
         break;
       }
