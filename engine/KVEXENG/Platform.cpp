@@ -170,7 +170,7 @@ OutFile::~OutFile() {
 }
 
 void OutFile::Discard() {
-  buf_.clear();
+  used_ = 0;
   if (target_.IsOpen())
     target_.Discard();
   else if (fd_ >= 0)
@@ -186,8 +186,8 @@ void OutFile::Fail(const char* what, int err) {
 void OutFile::Write(const void* data, std::size_t n) {
   if (fd_ < 0) return;
   const char* p = static_cast<const char*>(data);
-  if (buf_.capacity() < BUFSIZE) buf_.reserve(BUFSIZE);
-  if (buf_.size() + n > BUFSIZE && !Flush()) return;
+  if (buf_ == nullptr) buf_ = std::make_unique<char[]>(BUFSIZE);
+  if (used_ + n > BUFSIZE && !Flush()) return;
   if (n >= BUFSIZE) {
     while (n > 0 && !failed_) {
       ssize_t w = write(fd_, p, n);
@@ -201,13 +201,22 @@ void OutFile::Write(const void* data, std::size_t n) {
     }
     return;
   }
-  buf_.insert(buf_.end(), p, p + n);
+  std::memcpy(buf_.get() + used_, p, n);
+  used_ += n;
+}
+
+char* OutFile::MakeRoom(std::size_t n) {
+  if (fd_ < 0 || n >= BUFSIZE) return nullptr;
+  if (buf_ == nullptr) buf_ = std::make_unique<char[]>(BUFSIZE);
+  // A failed write is remembered; the buffer is emptied either way.
+  if (used_ + n > BUFSIZE) Flush();
+  return buf_.get() + used_;
 }
 
 bool OutFile::Flush() {
   std::size_t off = 0;
-  while (off < buf_.size() && !failed_) {
-    ssize_t w = write(fd_, buf_.data() + off, buf_.size() - off);
+  while (off < used_ && !failed_) {
+    ssize_t w = write(fd_, buf_.get() + off, used_ - off);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       Fail("cannot write the listing file", w < 0 ? errno : ENOSPC);
@@ -215,7 +224,7 @@ bool OutFile::Flush() {
     }
     off += static_cast<std::size_t>(w);
   }
-  buf_.clear();
+  used_ = 0;
   return !failed_;
 }
 

@@ -95,6 +95,15 @@ class OutFile {
   bool OpenId(FileId& id) const;
   // Appends the bytes; a failure is remembered and reported by Failed().
   void Write(const void* data, std::size_t n);
+  // Room for n more bytes (n below BUFSIZE) at the end of the buffer, which is
+  // written out first when it has less; null when the file is not open.
+  // Commit(n) then appends the n bytes put there: a line is composed in place
+  // rather than copied in.
+  char* Room(std::size_t n) {
+    if (fd_ >= 0 && buf_ != nullptr && used_ + n <= BUFSIZE) return buf_.get() + used_;
+    return MakeRoom(n);
+  }
+  void Commit(std::size_t n) { used_ += n; }
   // Writes out the buffer; false when any write of the file failed.
   bool Flush();
   // Flushes and closes; false when any write or the close failed. A listing
@@ -109,10 +118,13 @@ class OutFile {
  private:
   static constexpr std::size_t BUFSIZE = 64 * 1024;  // bytes collected per write call
   void Fail(const char* what, int err);
+  // Room's slow path: allocates the buffer or writes it out first.
+  char* MakeRoom(std::size_t n);
   int fd_ = -1;
   bool failed_ = false;
   std::string error_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;  // BUFSIZE bytes once the first byte is written
+  std::size_t used_ = 0;         // bytes of buf_ not yet written out
   ListingTarget target_;  // owns fd_ when the listing was opened by OpenListing
 };
 

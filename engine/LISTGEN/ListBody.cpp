@@ -3,6 +3,7 @@
 // Fields are written in column order, each number with the terminator that
 // formatting leaves behind, so that a number too wide for its field runs
 // into the next one and is overwritten by it.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -56,25 +57,6 @@ bool MovedUnchanged(const MS& M, const WkS* self, const WkS* partner) {
 
 }  // namespace
 
-void BlankCols(char* line, int from, int n) {
-  if (from < 0) {
-    n += from;
-    from = 0;
-  }
-  if (from + n > LINEOUTLEN) n = LINEOUTLEN - from;
-  if (n > 0) std::memset(line + from, BLKCHAR, static_cast<std::size_t>(n));
-}
-
-void PutCols(char* line, int col, const char* text, int n) {
-  if (col < 0 || col >= LINEOUTLEN) return;
-  if (col + n > LINEOUTLEN) n = LINEOUTLEN - col;
-  if (n > 0) std::memcpy(line + col, text, static_cast<std::size_t>(n));
-}
-
-void PutStr(char* line, int col, const char* text) {
-  PutCols(line, col, text, static_cast<int>(std::strlen(text)));
-}
-
 namespace {
 
 // What snprintf gives for the two layouts of the listing body, done by hand
@@ -98,27 +80,43 @@ int FormatFast(char* buf, const char* fmt, long value) {
   return -1;
 }
 
+// Writes v as DIGITS digits, two blanks and the terminator at d; the width
+// known at compile time lets the digit steps unfold.
+template <int DIGITS>
+void PutNumAt(char* d, unsigned long v) {
+  WriteDigits(d, v, DIGITS);
+  d[DIGITS] = ' ';
+  d[DIGITS + 1] = ' ';
+  d[DIGITS + 2] = '\0';
+}
+
 // A line number below 10000000 in the layout "%05ld  " with its terminator,
 // written straight into the line: the case of nearly every listed line.
-bool PutNumFast(char* line, int col, const char* fmt, long value) {
+// False (nothing written) for any other value or a column too near the end.
+bool PutNumFast(char* line, int col, long value) {
   constexpr long FASTLIMIT = 10000000;  // seven digits at most
-  if (value < 0 || value >= FASTLIMIT || col < 0) return false;
-  if (fmt != NUMFMT && std::strcmp(fmt, NUMFMT) != 0) return false;
+  constexpr int MAXROOM = 7 + 3;        // digits, two blanks and the terminator
+  if (value < 0 || value >= FASTLIMIT || col < 0 || col + MAXROOM > LINEOUTLEN) return false;
   const auto v = static_cast<unsigned long>(value);
-  const int digits = v < 100000 ? 5 : v < 1000000 ? 6 : 7;
-  if (col + digits + 3 > LINEOUTLEN) return false;  // two blanks and the terminator
   char* d = line + col;
-  PutDigits(d, v, digits);
-  d[digits] = ' ';
-  d[digits + 1] = ' ';
-  d[digits + 2] = '\0';
+  if (v < 100000)
+    PutNumAt<5>(d, v);
+  else if (v < 1000000)
+    PutNumAt<6>(d, v);
+  else
+    PutNumAt<7>(d, v);
   return true;
+}
+
+// PutFmt with the line-number layout.
+void PutLineNum(char* line, int col, long value) {
+  if (!PutNumFast(line, col, value)) PutFmt(line, col, NUMFMT, value);
 }
 
 }  // namespace
 
 void PutFmt(char* line, int col, const char* fmt, long value) {
-  if (PutNumFast(line, col, fmt, value)) return;
+  if ((fmt == NUMFMT || std::strcmp(fmt, NUMFMT) == 0) && PutNumFast(line, col, value)) return;
   char buf[40];
   int n = FormatFast(buf, fmt, value);
   if (n < 0) n = std::snprintf(buf, sizeof buf, fmt, value);
@@ -137,11 +135,11 @@ void PrintIns(Run& R, int Lidx, int /*Ridx*/, int i) {
   const bool moved = L->WkSMoved;
   PutStr(lo, ZFLAG, moved ? "IM- " : "I - ");
   PutLineTextOf(R, R.NFB, lo, L);
-  PutFmt(lo, ZLREF, NUMFMT, L->RecNum);
+  PutLineNum(lo, ZLREF, L->RecNum);
   if (moved) {
     const WkS* P = LineAt(R.OFB.WkPP, L->MchIdx);
     PutStr(lo, ZINFO, MovedUnchanged(M, L, P) ? "I-MV -> D-MV " : "I-MR -> D-MR ");
-    PutFmt(lo, ZRREF, NUMFMT, P->RecNum);
+    PutLineNum(lo, ZRREF, P->RecNum);
   } else {
     PutStr(lo, ZINFO, i == 0 ? "INSERT(NEW)  " : "INSERT       ");
     BlankCols(lo, ZRREF, ZREFLEN);
@@ -170,7 +168,7 @@ void PrintDel(Run& R, int /*Lidx*/, int Ridx, int i) {
   } else {
     PutStr(lo, ZINFO, i == 0 ? "DELETE(OLD)  " : "DELETE       ");
   }
-  PutFmt(lo, ZRREF, NUMFMT, D->RecNum);
+  PutLineNum(lo, ZRREF, D->RecNum);
   if (i == 0) PutRunLen(lo, D->ItemLen);
   HandOn(R);
   if (i == 0) BlankCols(lo, ZLENTIT, LENCOLS);
@@ -189,9 +187,9 @@ void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
   }
   PutStr(lo, ZFLAG, "RN- ");
   PutLineText(lo, LWkSP);
-  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  PutLineNum(lo, ZLREF, LWkSP->RecNum);
   PutStr(lo, ZINFO, i == 0 ? "REFORM(NEW)  " : "REFORM       ");
-  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  PutLineNum(lo, ZRREF, RWkSP->RecNum);
   if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
   HandOn(R);
   if (R.M.LoRefm) {
@@ -199,9 +197,9 @@ void PrintRef(Run& R, WkS* LWkSP, WkS* RWkSP, int i) {
     BlankCols(lo, ZLENTIT, LENCOLS);
     PutStr(lo, ZFLAG, "RO- ");
     PutLineText(lo, RWkSP);
-    PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+    PutLineNum(lo, ZLREF, LWkSP->RecNum);
     PutStr(lo, ZINFO, i == 0 ? "REFORM(OLD)  " : "REFORM       ");
-    PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+    PutLineNum(lo, ZRREF, RWkSP->RecNum);
     if (i == 0) PutRunLen(lo, LWkSP->ItemLen);
     HandOn(R);
   }
@@ -215,7 +213,7 @@ void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
   char* lo = R.L.LineOut;
   BlankCols(lo, 0, LINEOUTLEN);
   PutLineText(lo, LCmtWkS);
-  PutFmt(lo, ZLREF, NUMFMT, LCmtWkS->RecNum);
+  PutLineNum(lo, ZLREF, LCmtWkS->RecNum);
   PutStr(lo, ZINFO, "DPLINE(NEW)  ");
   HandOn(R);
 }
@@ -223,9 +221,9 @@ void PrtNDpCmt(Run& R, WkS* LCmtWkS) {
 void ComposeMatch(char* lo, const WkS* LWkSP, const WkS* RWkSP, bool first) {
   BlankCols(lo, ZFLAG, ZFLAGLEN);
   PutLineText(lo, LWkSP);
-  PutFmt(lo, ZLREF, NUMFMT, LWkSP->RecNum);
+  PutLineNum(lo, ZLREF, LWkSP->RecNum);
   BlankCols(lo, ZINFO, ZINFOLEN);
-  PutFmt(lo, ZRREF, NUMFMT, RWkSP->RecNum);
+  PutLineNum(lo, ZRREF, RWkSP->RecNum);
   if (first) PutRunLen(lo, LWkSP->ItemLen);
 }
 
@@ -273,6 +271,22 @@ void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
   ++R.L.LWkSNum;
   AfterMatch(lo, first);
   PrintDpAfter(R, LWkSP);
+}
+
+void PrintMatchRun(Run& R, int Lidx, int Ridx, int n) {
+  const auto& N = R.NFB.WkPP;
+  const auto& O = R.OFB.WkPP;
+  // Only the change listing's filter drops lines, and only where no
+  // don't-process line can stand between two match lines.
+  const bool mayDrop = R.M.ChngL && !R.M.DeltaL && !R.M.DpOpts;
+  for (int i = 0; i < n; ++i) {
+    if (mayDrop) {
+      const int k = SkipHeldMatches(R, n - i);
+      i += k;
+      R.L.LWkSNum = static_cast<std::int16_t>(R.L.LWkSNum + k);
+    }
+    PrintMatch(R, N[static_cast<std::size_t>(Lidx + i)], O[static_cast<std::size_t>(Ridx + i)], i == 0);
+  }
 }
 
 // After a printed new line: the whole-line don't-process lines that follow

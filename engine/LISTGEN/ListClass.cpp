@@ -2,6 +2,7 @@
 // as read (the matcher worked on compressed, folded copies), matched pairs
 // get the reformat test, the section is added to the run totals and the
 // change runs are measured, then the walk of the listing type runs.
+#include <cstdint>
 #include <cstring>
 
 #include "AsciiCase.h"
@@ -57,7 +58,7 @@ void RestoreTextAsRead(FileBk& F, WkS* W) {
 
 // The reformat test on a pair whose texts are in place: the longer text has
 // something other than blanks past the shorter one, or the common part differs.
-bool TextsDiffer(const WkS* N, const WkS* O, bool igCase) {
+inline bool TextsDiffer(const WkS* N, const WkS* O, bool igCase) {
   int nl = N->UCLnLen, ol = O->UCLnLen;
   int shorter = nl < ol ? nl : ol;
   const WkS* longer = nl < ol ? O : N;
@@ -66,20 +67,37 @@ bool TextsDiffer(const WkS* N, const WkS* O, bool igCase) {
   return !SameChars(N->LchP, O->LchP, shorter, igCase);
 }
 
+// The options the passes below test on every line, read once per section:
+// the line records they write could otherwise be taken to change them.
+struct PassOpts {
+  explicit PassOpts(const MS& M)
+      : revd(M.RevdL), refmOv(M.RefmOv), xdp(M.XDpL), igCase(M.IgCase), loRefm(M.LoRefm) {}
+  bool revd, refmOv, xdp, igCase, loRefm;
+};
+
+// The passes come in two forms: FULL for a run with a don't-process option
+// or the update deck, and a plain one without either, where no line carries
+// a comment part or is a don't-process line and no check value is kept, so
+// the plain form leaves those steps out of its loop.
+
 // Old pass: texts back in, comment parts blanked where the reformat test or
 // "xdpl" needs it, delete runs and the old-file counts.
+template <bool FULL>
 void OldPass(Run& R) {
   MS& M = R.M;
   FileBk& F = R.OFB;
+  const PassOpts o(M);
+  std::int64_t dpPart = 0, dpLines = 0, deleted = 0;  // added to the run totals at the end
   WkS* delOpen = nullptr;  // first line of the open delete run
   WkS* W = F.TopWkS;
-  for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
+  const int lines = F.WkSNum - 1;
+  for (int k = 0; k < lines && W != nullptr; ++k, W = W->FwdLnk) {
     RestoreTextAsRead(F, W);
-    if (W->WkSPCmt) {
-      ++M.DpOPLnTot;
-      if (M.XDpL) {
+    if (FULL && W->WkSPCmt) {
+      ++dpPart;
+      if (o.xdp) {
         BlankCmtPart(W);
-      } else if (W->WkSMat && !M.RefmOv) {
+      } else if (W->WkSMat && !o.refmOv) {
         // The full text stays available for "lorl" and the update deck.
         W->LPartCP = F.Arena.NewText(static_cast<std::size_t>(W->UCLnLen) + 2);
         std::memcpy(W->LPartCP, W->LchP, static_cast<std::size_t>(W->UCLnLen));
@@ -88,65 +106,79 @@ void OldPass(Run& R) {
     }
     if (W->WkSMat) {
       delOpen = nullptr;
-    } else if (W->WkSCmt) {
-      ++M.DpOLnTot;  // does not interrupt a delete run
+    } else if (FULL && W->WkSCmt) {
+      ++dpLines;  // does not interrupt a delete run
     } else {
       if (delOpen == nullptr) {
         delOpen = W;
         W->ItemLen = 0;
       }
       ++delOpen->ItemLen;
-      ++M.DelTot;
+      ++deleted;
     }
   }
+  M.DpOPLnTot += dpPart;
+  M.DpOLnTot += dpLines;
+  M.DelTot += deleted;
+}
+
+// The reformat test of the matched new line W (its text as read of len
+// characters back in place) against its partner P.
+template <bool FULL>
+bool IsReformat(const PassOpts& o, WkS* W, const WkS* P, int len) {
+  if (FULL && o.revd && W->UCLnLen != P->UCLnLen) return true;
+  if (o.refmOv) return false;
+  if (!FULL || !W->WkSPCmt || o.xdp) return TextsDiffer(W, P, o.igCase);
+  // The test sees the text with its comment part blanked; the listing shows
+  // the full text, so it is put back after.
+  char full[MAXLINE];
+  std::memcpy(full, W->LchP, static_cast<std::size_t>(len));
+  BlankCmtPart(W);
+  const bool refm = TextsDiffer(W, P, o.igCase);
+  std::memcpy(W->LchP, full, static_cast<std::size_t>(len));
+  return refm;
 }
 
 // New pass: texts back in, the reformat test, match and insert runs and the
-// new-file counts.
-void NewPass(Run& R) {
+// new-file counts. Returns the reformatted pairs found.
+template <bool FULL>
+std::int64_t NewPass(Run& R) {
   MS& M = R.M;
   FileBk& F = R.NFB;
+  const PassOpts o(M);
+  const std::vector<WkS*>& oldIdx = R.OFB.WkPP;
+  // Added to the run totals at the end.
+  std::int64_t dpPart = 0, dpLines = 0, inserted = 0, matched = 0, reformed = 0;
   WkS* insOpen = nullptr;  // first line of the open insert run
   WkS* matOpen = nullptr;  // first line of the open match run
   int lastMch = 0;         // partner index of the previous matched new line
-  char full[MAXLINE];      // a line's full text while its comment part is blanked
   WkS* W = F.TopWkS;
-  for (int k = 0; k < F.WkSNum - 1 && W != nullptr; ++k, W = W->FwdLnk) {
-    const char* raw = nullptr;
-    const int len = W->TextOut ? W->RawLen : RawText(W, &raw);
-    if (M.RevdL) {
-      char back[MAXLINE];
-      if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
-      M.NewHashV = CheckValue(M.NewHashV, raw, len);
+  const int lines = F.WkSNum - 1;
+  for (int k = 0; k < lines && W != nullptr; ++k, W = W->FwdLnk) {
+    int len = 0;  // characters of the text as read
+    if constexpr (FULL) {
+      const char* raw = nullptr;
+      len = W->TextOut ? W->RawLen : RawText(W, &raw);
+      if (o.revd) {
+        char back[MAXLINE];
+        if (W->TextOut) raw = TextAsRead(R, F, W, len, back);
+        M.NewHashV = CheckValue(M.NewHashV, raw, len);
+      }
     }
     RestoreTextAsRead(F, W);
-    if (W->WkSPCmt) {
-      ++M.DpNPLnTot;
-      if (M.XDpL) BlankCmtPart(W);
+    if (FULL && W->WkSPCmt) {
+      ++dpPart;
+      if (o.xdp) BlankCmtPart(W);
     }
     if (W->WkSMat) {
-      WkS* P = LineAt(R.OFB.WkPP, W->MchIdx);
+      WkS* P = LineAt(oldIdx, W->MchIdx);
       insOpen = nullptr;
-      bool refm = false;
-      bool blanked = false;
-      if (M.RevdL && W->UCLnLen != P->UCLnLen) {
-        refm = true;
-      } else if (!M.RefmOv) {
-        if (W->WkSPCmt && !M.XDpL) {
-          std::memcpy(full, W->LchP, static_cast<std::size_t>(len));
-          BlankCmtPart(W);
-          blanked = true;
-        }
-        refm = TextsDiffer(W, P, M.IgCase);
-      }
-      // The listing shows the full text; the blanked copy served the test only.
-      if (blanked) std::memcpy(W->LchP, full, static_cast<std::size_t>(len));
-      if (refm) {
+      if (IsReformat<FULL>(o, W, P, len)) {
         W->WkSRefm = true;
         P->WkSRefm = true;
         matOpen = nullptr;
-        ++M.RefmTot;
-        if (M.LoRefm && P->LPartCP != nullptr)
+        ++reformed;
+        if (o.loRefm && P->LPartCP != nullptr)
           std::memcpy(P->LchP, P->LPartCP, static_cast<std::size_t>(P->UCLnLen));
       } else {
         if (matOpen != nullptr && W->MchIdx == lastMch + 1) {
@@ -155,11 +187,11 @@ void NewPass(Run& R) {
           matOpen = W;
           W->ItemLen = 1;
         }
-        ++M.MatTot;
+        ++matched;
       }
       lastMch = W->MchIdx;
-    } else if (W->WkSCmt) {
-      ++M.DpNLnTot;  // opens and closes no run
+    } else if (FULL && W->WkSCmt) {
+      ++dpLines;  // opens and closes no run
     } else {
       matOpen = nullptr;
       if (insOpen == nullptr) {
@@ -167,9 +199,15 @@ void NewPass(Run& R) {
         W->ItemLen = 0;
       }
       ++insOpen->ItemLen;
-      ++M.InsTot;
+      ++inserted;
     }
   }
+  M.DpNPLnTot += dpPart;
+  M.DpNLnTot += dpLines;
+  M.InsTot += inserted;
+  M.MatTot += matched;
+  M.RefmTot += reformed;
+  return reformed;
 }
 
 // Measures the runs of reformatted pairs whose partners follow each other;
@@ -207,8 +245,7 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len) {
   W->UCLnLen = static_cast<std::int16_t>(len);
 }
 
-bool SameChars(const char* a, const char* b, int n, bool igCase) {
-  if (!igCase) return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+bool SameCharsFolded(const char* a, const char* b, int n) {
   for (int k = 0; k < n; ++k) {
     if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
   }
@@ -216,11 +253,17 @@ bool SameChars(const char* a, const char* b, int n, bool igCase) {
 }
 
 void ClassifySection(Run& R) {
-  OldPass(R);
-  NewPass(R);
+  std::int64_t reformed = 0;
+  if (R.M.DpOpts || R.M.RevdL) {
+    OldPass<true>(R);
+    reformed = NewPass<true>(R);
+  } else {
+    OldPass<false>(R);
+    reformed = NewPass<false>(R);
+  }
   if (R.M.RevdL)
     ReclassRevdL(R);
-  else
+  else if (reformed > 0)  // no reformat run to measure otherwise
     MeasureRefmRuns(R);
 }
 

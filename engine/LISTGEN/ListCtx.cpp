@@ -79,13 +79,7 @@ void FileHeld(Run& R, bool changeLine) {
 
 // Writes a held line with the page-header logic of ListPut; the line being
 // composed in LineOut is kept.
-void PutHeld(Run& R, const char* line) {
-  char save[LINEOUTLEN];
-  std::memcpy(save, R.L.LineOut, LINEOUTLEN);
-  std::memcpy(R.L.LineOut, line, LINEOUTLEN);
-  ListPut(R);
-  std::memcpy(R.L.LineOut, save, LINEOUTLEN);
-}
+void PutHeld(Run& R, const char* line) { ListPutLine(R, line); }
 
 // Passes LineOut on: written at once outside the change listing, otherwise
 // through the context stack.
@@ -106,6 +100,23 @@ void HoldMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
   AllocateStack(M);
   HeldPair(M, M.CStkIdx) = {LWkSP, RWkSP, first};
   FileHeld(R, false);  // a match line has no change flag
+}
+
+// While the filter collects a change's trailing context it must see every
+// line. Otherwise it holds the last TRAILCTX lines it took, and of a run of
+// more than MAXSTK match lines all but the last TRAILCTX push out whatever
+// it holds before them: the stack is emptied at once, the cutoff line an
+// earlier trailing context owes goes out as the first line pushed out would
+// have written it, and the last TRAILCTX lines are then held one by one.
+// Nothing is written between the lines of a run, so the cutoff line stands
+// where it stood; with more than MAXSTK lines it never comes from the run's
+// last line, so LineOut ends as that line leaves it.
+int SkipHeldMatches(Run& R, int m) {
+  MS& M = R.M;
+  if (M.TrailPurge || m <= MAXSTK) return 0;
+  if (M.TrailMsg) PutTrMsg(R);
+  M.CStkIdx = 0;
+  return m - TRAILCTX;
 }
 
 void SettleHeldMatches(Run& R) {

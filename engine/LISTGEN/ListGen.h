@@ -11,6 +11,8 @@ namespace kvex {
 
 void ListGen(Run& R);
 void ListPut(Run& R);
+// ListPut for a 132-character line other than LineOut, which stays as it is.
+void ListPutLine(Run& R, const char* line);
 void MWrite(Run& R, const char* LineP);
 void WriteL(Run& R, const char* LineBufP, int LineLen);
 void PutOutMsg(Run& R, const char* Msg);

@@ -113,12 +113,11 @@ class FullWalk {
         }
       } else {
         BlankLineOut(R_);
-        for (int i = 0; i < n && NewIn() && OldIn(); ++i) {
-          PrintMatch(R_, N_[static_cast<std::size_t>(Lindx)], O_[static_cast<std::size_t>(Rindx)],
-                     i == 0);
-          ++Lindx;
-          ++Rindx;
-        }
+        // As far as both files still hold lines.
+        const int k = std::max(0, std::min({n, nHigh_ - Lindx + 1, oHigh_ - Rindx + 1}));
+        PrintMatchRun(R_, Lindx, Rindx, k);
+        Lindx += k;
+        Rindx += k;
       }
       if (Lindx == before) break;  // a run without length: nothing to step over
     }

@@ -57,49 +57,99 @@ std::uint16_t CheckValue(std::uint16_t acc, const char* bytes, int len) {
   return static_cast<std::uint16_t>(sum & 0xFFFFu);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Substitutes the control characters (below 32, and 127) of the 16 bytes at
+// src and stores them at dst.
+inline void MakeVisible16(const char* src, char* dst, __m128i sub) {
+  const __m128i belowBlank = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i ctrl =
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, belowBlank), x), _mm_cmpeq_epi8(x, del));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                   _mm_or_si128(_mm_and_si128(ctrl, sub), _mm_andnot_si128(ctrl, x)));
+}
+#endif
+
+// The index of the last byte of a 132-character line that is neither a blank
+// nor a NUL, -1 when there is none.
+int LastShown(const char* LineP) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end; the last step, at the line's
+  // start, overlaps the one before it.
+  constexpr int STEP = 16;
+  static_assert(LINEOUTLEN >= STEP, "a listing line holds one step");
+  const __m128i blank = _mm_set1_epi8(BLKCHAR);
+  const __m128i nul = _mm_setzero_si128();
+  for (int at = LINEOUTLEN - STEP;; at -= STEP) {
+    if (at < 0) at = 0;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LineP + at));
+    const unsigned empty = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, nul))));
+    const unsigned shown = ~empty & 0xFFFFu;
+    if (shown != 0) return at + 31 - __builtin_clz(shown);
+    if (at == 0) return -1;
+  }
+#else
+  int last = LINEOUTLEN - 1;
+  while (last >= 0 && (LineP[last] == BLKCHAR || LineP[last] == '\0')) --last;
+  return last;
+#endif
+}
+
+// Copies the first len bytes of LineP to out, control characters replaced
+// by sub.
+void CopyVisible(const char* LineP, char* out, int len, char sub) {
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int STEP = 16;
+  if (len >= STEP) {
+    const __m128i subv = _mm_set1_epi8(sub);
+    for (; i + STEP <= len; i += STEP) MakeVisible16(LineP + i, out + i, subv);
+    // The rest as one more step that ends at len, over bytes already done:
+    // the same bytes come out again.
+    if (i < len) MakeVisible16(LineP + len - STEP, out + len - STEP, subv);
+    return;
+  }
+#endif
+  for (; i < len; ++i) {
+    const auto c = static_cast<unsigned char>(LineP[i]);
+    out[i] = IsControl(c) ? sub : static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
 // Writes the 132-character buffer LineP as one listing line: trailing blanks
 // and NULs dropped (a single blank when nothing is left), control characters
 // replaced by the substitution character, cut at 80 with "mx80", CR LF added.
 void MWrite(Run& R, const char* LineP) {
   MS& M = R.M;
   if (M.NoListL || !M.OutFHdl.IsOpen()) return;
-  int last = LINEOUTLEN - 1;
-  while (last >= 0 && (LineP[last] == BLKCHAR || LineP[last] == '\0')) --last;
-  char out[LINEOUTLEN + 2];
+  const int last = LastShown(LineP);
+  // The line is composed where the file's buffer takes it.
+  char* out = M.OutFHdl.Room(LINEOUTLEN + 2);
+  if (out == nullptr) return;
   int len = 0;
   if (last < 0) {
     out[len++] = BLKCHAR;
   } else {
-    int i = 0;
-#if defined(__SSE2__)
-    // Sixteen characters at a time: control characters (below 32, and 127)
-    // take the substitution character, every other byte stays.
-    const __m128i sub = _mm_set1_epi8(M.SubChar);
-    const __m128i belowBlank = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    for (; i + 16 <= last + 1; i += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LineP + i));
-      const __m128i ctrl = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, belowBlank), x),
-                                        _mm_cmpeq_epi8(x, del));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_or_si128(_mm_and_si128(ctrl, sub), _mm_andnot_si128(ctrl, x)));
-    }
-#endif
-    for (; i <= last; ++i) {
-      const auto c = static_cast<unsigned char>(LineP[i]);
-      out[i] = IsControl(c) ? M.SubChar : static_cast<char>(c);
-    }
     len = last + 1;
+    CopyVisible(LineP, out, len, M.SubChar);
   }
   if (M.Max80L && len > MAX80COLS) len = MAX80COLS;
   out[len++] = CRCHAR;
   out[len++] = LFCHAR;
-  M.OutFHdl.Write(out, static_cast<std::size_t>(len));
+  M.OutFHdl.Commit(static_cast<std::size_t>(len));
 }
 
 // Writes the pending page header, if any, then LineOut as one listing line.
+void ListPut(Run& R) { ListPutLine(R, R.L.LineOut); }
+
 // The first header of a run has no separator; later ones get a blank line.
-void ListPut(Run& R) {
+void ListPutLine(Run& R, const char* line) {
   MS& M = R.M;
   ListState& L = R.L;
   if (M.NoListL) return;
@@ -115,7 +165,7 @@ void ListPut(Run& R) {
     if (!(L.SubHead[20] == BLKCHAR && L.SubHead[21] == BLKCHAR && L.SubHead[22] == BLKCHAR))
       MWrite(R, L.SubHead);
   }
-  MWrite(R, L.LineOut);
+  MWrite(R, line);
 }
 
 // Writes LineLen bytes unchanged (the caller ends them with CR LF) and adds

@@ -1,8 +1,12 @@
-// Path normalisation and the section arena.
+// Path normalisation, the section arena and the listing file's buffer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Filters.h"
@@ -107,5 +111,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, CmpressTest,
                                            CmpressCase{"\t a", "\ta", 1, 9 + 256 * 97},
                                            CmpressCase{"\xff\xff\xff\xff", "\xff\xff\xff\xff", 2,
                                                        (0xFFFFu * 2) & 0xFFFFu}));
+
+// A listing's lines, some put in place in the buffer (Room, Commit) and some
+// copied in (Write), as the listing writes them: lengths up to a whole line,
+// several buffers' worth, so that lines meet the buffer's end in every way.
+void WriteLines(kvex::OutFile& f, std::string* written) {
+  constexpr int LINES = 3000;
+  constexpr int MAXLEN = 134;  // a 132-character line with CR LF
+  for (int k = 0; k < LINES; ++k) {
+    const std::string line(static_cast<std::size_t>(k % MAXLEN + 1), static_cast<char>('a' + k % 26));
+    if (k % 3 == 0) {
+      f.Write(line.data(), line.size());
+    } else {
+      char* p = f.Room(line.size());
+      ASSERT_NE(p, nullptr);
+      std::memcpy(p, line.data(), line.size());
+      f.Commit(line.size());
+    }
+    if (written != nullptr) *written += line;
+  }
+}
+
+TEST(OutFile, LinesPutInPlaceOrCopiedInComeOutWholeAndInOrder) {
+  std::string dir = (std::filesystem::temp_directory_path() / "kvexout-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/out.lst";
+  std::string want;
+  {
+    kvex::OutFile f;
+    ASSERT_TRUE(f.Create(path));
+    WriteLines(f, &want);
+    EXPECT_TRUE(f.Close());
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), want);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(OutFile, AWriteFailureOnTheWayIsRemembered) {
+  kvex::OutFile f;
+  ASSERT_TRUE(f.Create("/dev/full"));
+  WriteLines(f, nullptr);
+  EXPECT_TRUE(f.Failed());  // several buffers were written out, none of them whole
+  EXPECT_NE(f.ErrorText().find("No space left"), std::string::npos);
+  EXPECT_FALSE(f.Close());
+}
 
 }  // namespace
