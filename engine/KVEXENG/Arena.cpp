@@ -5,16 +5,10 @@
 
 #include "kvexeng.h"
 
-// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
-// and a released section is poisoned whole, so that reading past a line's
-// text or using a record of an earlier section is reported like a heap fault.
-#if defined(__SANITIZE_ADDRESS__)
-#define KVEX_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVEX_ARENA_ASAN 1
-#endif
-#endif
+// Under AddressSanitizer (KVEX_ARENA_ASAN, see Arena.h) every piece handed
+// out is fenced by poisoned bytes and a released section is poisoned whole,
+// so that reading past a line's text or using a record of an earlier section
+// is reported like a heap fault.
 #ifdef KVEX_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
 #define KVEX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -119,10 +113,6 @@ char* SectionArena::Reserve(std::size_t n) {
 }
 
 void SectionArena::Commit(std::size_t used) { texts_.Commit(used ? used : 1); }
-
-char* SectionArena::WorkText(std::size_t n) {
-  return static_cast<char*>(work_.Take(n ? n : 1, 2));
-}
 
 void SectionArena::Release() {
   // The blocks are kept for the next section, so a run's memory is bounded by

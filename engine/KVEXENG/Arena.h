@@ -13,6 +13,16 @@
 #include <new>
 #include <vector>
 
+// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
+// (see Arena.cpp), so no piece is taken inline.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVEX_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVEX_ARENA_ASAN 1
+#endif
+#endif
+
 namespace kvex {
 
 struct WkS;
@@ -35,7 +45,15 @@ class SectionArena {
   // The same from blocks of their own, for the compressed texts the matcher
   // goes through again and again: packed together, away from the texts as
   // read that only the listing needs.
-  char* WorkText(std::size_t n);
+  // Their pieces all have an even size (n rounded up), so that one can be
+  // taken inline while the current block has room: WorkTextInBlock gives
+  // null when it has none (and always under AddressSanitizer, whose fences
+  // only Take sets), WorkText then goes on to a new block.
+  char* WorkTextInBlock(std::size_t n) { return static_cast<char*>(work_.TakeEven(n)); }
+  char* WorkText(std::size_t n) {
+    if (char* p = WorkTextInBlock(n)) return p;
+    return static_cast<char*>(work_.Take(EvenSize(n), 2));
+  }
   // Room for a text of at most n bytes whose size is known only once it is
   // written: Reserve gives the room, Commit(used <= n) keeps its first used
   // bytes as a text buffer (valid until Release()) and gives back the rest.
@@ -47,6 +65,8 @@ class SectionArena {
 
  private:
   static constexpr std::size_t BLOCK = 256 * 1024;  // bytes per arena block
+  // n rounded up to an even size of at least 2.
+  static constexpr std::size_t EvenSize(std::size_t n) { return n == 0 ? 2 : (n + 1) & ~std::size_t{1}; }
   struct Block {
     std::unique_ptr<unsigned char[]> mem;
     std::size_t size = 0;
@@ -56,6 +76,21 @@ class SectionArena {
   class Pool {
    public:
     void* Take(std::size_t n, std::size_t align);
+    // A piece of EvenSize(n) bytes from the current block when it has room
+    // and every piece of the pool has an even size, else null.
+    void* TakeEven(std::size_t n) {
+#ifndef KVEX_ARENA_ASAN
+      const std::size_t even = EvenSize(n);
+      if (static_cast<std::size_t>(end_ - at_) >= even) {
+        void* piece = at_;
+        at_ += even;
+        return piece;
+      }
+#else
+      (void)n;
+#endif
+      return nullptr;
+    }
     void* Reserve(std::size_t n, std::size_t align);
     void Commit(std::size_t used);
     void Release();
