@@ -105,8 +105,9 @@ class SectionArena {
     void* TakeFast(std::size_t n, std::size_t align) {
       auto* piece = reinterpret_cast<unsigned char*>(
           (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1));
-      if (at_ == nullptr || piece > end_ || static_cast<std::size_t>(end_ - piece) < n)
-        return TakeSlow(n, align);
+      // Signed: the rounding may step past the end of a full block; a pool
+      // without a block has both pointers null, so no room.
+      if (end_ - piece < static_cast<std::ptrdiff_t>(n)) return TakeSlow(n, align);
       at_ = piece + n;
       return piece;
     }
