@@ -3,18 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kvexeng.h"
+// Under AddressSanitizer (KVEX_ARENA_ASAN, see Arena.h) every piece handed
+// out is fenced by poisoned bytes and a released section is poisoned whole,
+// so that reading past a line's text or using a record of an earlier section
+// is reported like a heap fault.
 
-// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
-// and a released section is poisoned whole, so that reading past a line's
-// text or using a record of an earlier section is reported like a heap fault.
-#if defined(__SANITIZE_ADDRESS__)
-#define KVEX_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVEX_ARENA_ASAN 1
-#endif
-#endif
 #ifdef KVEX_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
 #define KVEX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -95,11 +88,6 @@ void SectionArena::Pool::Release() {
   for (auto& b : blocks_) KVEX_POISON(b.mem.get(), b.size);
 }
 
-WkS* SectionArena::NewWkS() {
-  void* p = records_.Take(sizeof(WkS), alignof(WkS));
-  return new (p) WkS();  // WkS is trivially destructible: nothing to run on release
-}
-
 char* SectionArena::NewText(std::size_t n) {
   char* p = static_cast<char*>(texts_.Take(n ? n : 1, 2));
   std::memset(p, 0, n ? n : 1);
@@ -114,15 +102,13 @@ char* SectionArena::CopyText(const char* src, std::size_t len, std::size_t n) {
   return p;
 }
 
+#ifdef KVEX_ARENA_ASAN
 char* SectionArena::Reserve(std::size_t n) {
   return static_cast<char*>(texts_.Reserve(n ? n : 1, 2));
 }
 
 void SectionArena::Commit(std::size_t used) { texts_.Commit(used ? used : 1); }
-
-char* SectionArena::WorkText(std::size_t n) {
-  return static_cast<char*>(work_.Take(n ? n : 1, 2));
-}
+#endif
 
 void SectionArena::Release() {
   // The blocks are kept for the next section, so a run's memory is bounded by

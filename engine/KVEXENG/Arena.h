@@ -9,9 +9,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
+
+// Under AddressSanitizer every piece handed out is fenced by poisoned bytes
+// and a released section is poisoned whole, so that reading past a line's
+// text or using a record of an earlier section is reported like a heap fault.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVEX_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVEX_ARENA_ASAN 1
+#endif
+#endif
 
 namespace kvex {
 
@@ -25,8 +37,11 @@ class SectionArena {
   SectionArena(SectionArena&&) = default;
   SectionArena& operator=(SectionArena&&) = default;
 
-  // A zero-filled line record, valid until Release().
+  // A zero-filled line record, valid until Release(). Inline (kvexeng.h),
+  // as the next: the reader takes one for every line.
   WkS* NewWkS();
+  // A copy of the line record from, valid until Release().
+  WkS* CopyWkS(const WkS& from);
   // A zero-filled text buffer of n bytes, valid until Release().
   char* NewText(std::size_t n);
   // A text buffer of n bytes holding the len <= n bytes at src, the rest
@@ -35,7 +50,15 @@ class SectionArena {
   // The same from blocks of their own, for the compressed texts the matcher
   // goes through again and again: packed together, away from the texts as
   // read that only the listing needs.
-  char* WorkText(std::size_t n);
+  // Their pieces all have an even size (n rounded up), so that one can be
+  // taken inline while the current block has room: WorkTextInBlock gives
+  // null when it has none (and always under AddressSanitizer, whose fences
+  // only Take sets), WorkText then goes on to a new block.
+  char* WorkTextInBlock(std::size_t n) { return static_cast<char*>(work_.TakeEven(n)); }
+  char* WorkText(std::size_t n) {
+    if (char* p = WorkTextInBlock(n)) return p;
+    return static_cast<char*>(work_.Take(EvenSize(n), 2));
+  }
   // Room for a text of at most n bytes whose size is known only once it is
   // written: Reserve gives the room, Commit(used <= n) keeps its first used
   // bytes as a text buffer (valid until Release()) and gives back the rest.
@@ -47,6 +70,8 @@ class SectionArena {
 
  private:
   static constexpr std::size_t BLOCK = 256 * 1024;  // bytes per arena block
+  // n rounded up to an even size of at least 2.
+  static constexpr std::size_t EvenSize(std::size_t n) { return n == 0 ? 2 : (n + 1) & ~std::size_t{1}; }
   struct Block {
     std::unique_ptr<unsigned char[]> mem;
     std::size_t size = 0;
@@ -56,9 +81,46 @@ class SectionArena {
   class Pool {
    public:
     void* Take(std::size_t n, std::size_t align);
+    // A piece of EvenSize(n) bytes from the current block when it has room
+    // and every piece of the pool has an even size, else null.
+    void* TakeEven(std::size_t n) {
+#ifndef KVEX_ARENA_ASAN
+      const std::size_t even = EvenSize(n);
+      if (static_cast<std::size_t>(end_ - at_) >= even) {
+        void* piece = at_;
+        at_ += even;
+        return piece;
+      }
+#else
+      (void)n;
+#endif
+      return nullptr;
+    }
     void* Reserve(std::size_t n, std::size_t align);
     void Commit(std::size_t used);
     void Release();
+#ifndef KVEX_ARENA_ASAN
+    // Take, Reserve and Commit for the reader's every line, inline: a piece
+    // that fits the current block is a pointer bump (align a power of two).
+    void* TakeFast(std::size_t n, std::size_t align) {
+      auto* piece = reinterpret_cast<unsigned char*>(
+          (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1));
+      if (at_ == nullptr || piece > end_ || static_cast<std::size_t>(end_ - piece) < n)
+        return TakeSlow(n, align);
+      at_ = piece + n;
+      return piece;
+    }
+    void* ReserveFast(std::size_t n, std::size_t align) {
+      unsigned char* piece = static_cast<unsigned char*>(TakeFast(n, align));
+      at_ = piece;
+      reserved_ = n;
+      return piece;
+    }
+    void CommitFast(std::size_t used) {
+      at_ += used < reserved_ ? used : reserved_;
+      reserved_ = 0;
+    }
+#endif
 
    private:
     void* TakeSlow(std::size_t n, std::size_t align);
@@ -68,9 +130,24 @@ class SectionArena {
     std::size_t cur_ = 0;           // index of the current block
     std::size_t reserved_ = 0;      // bytes of the open reservation at at_
   };
+  // A piece for a record of n bytes (a pointer bump when it fits the block).
+  void* TakeRecord(std::size_t n, std::size_t align) {
+#ifdef KVEX_ARENA_ASAN
+    return records_.Take(n, align);
+#else
+    return records_.TakeFast(n, align);
+#endif
+  }
   Pool records_;
   Pool texts_;
   Pool work_;
 };
+
+#ifndef KVEX_ARENA_ASAN
+inline char* SectionArena::Reserve(std::size_t n) {
+  return static_cast<char*>(texts_.ReserveFast(n ? n : 1, 2));
+}
+inline void SectionArena::Commit(std::size_t used) { texts_.CommitFast(used ? used : 1); }
+#endif
 
 }  // namespace kvex

@@ -23,47 +23,81 @@ std::int16_t Cmpress(const char* SrcP, char* DestP, int ULnLen);
 inline constexpr std::size_t CMPRESSSPARE = 16;
 std::int16_t CmpressApart(const char* SrcP, char* DestP, int ULnLen);
 std::uint16_t LineHash(const char* text, int words);
+// What the preparation of one line's text gives: the compressed text's
+// length in 16-bit words, its LineHash and its TextHash64.
+struct PreparedText {
+  std::int16_t Words = 0;
+  std::uint16_t Hash = 0;
+  std::uint64_t Key = 0;
+};
+// Compresses the n (0 to MAXLINE) characters at src into dst as CmpressApart
+// does, with the letters A to Z folded to lower case when fold is set, and
+// gives the words, LineHash and TextHash64 of the compressed text, in one
+// pass over the text. dst has room for 2 * ((n + 3) / 2) + CMPRESSSPARE
+// bytes; what lies past the compressed text is left undefined.
+PreparedText PrepareText(const char* src, int n, char* dst, bool fold);
 // Room for a compressed text made by CompressedOf.
 inline constexpr std::size_t CMPTEXTROOM = MAXLINE + 2 + CMPRESSSPARE;
 // The compressed (and, as prepared, folded) text of the prepared record W:
 // LchP itself, or made into tmp (CMPTEXTROOM bytes) from the text as read.
 // Its 2 * CLnLen bytes are the text the matcher compares.
 const char* CompressedOf(const WkS* W, char* tmp);
+// The steps of TextHash64, shared with the one-pass preparation that takes
+// it while it compresses: a start from the byte count and one step per
+// sixteen bytes (the last ones zero-extended). A step multiplies the two
+// halves, one of them with the state mixed in, to 128 bits and folds the
+// product: one multiplication per sixteen bytes, and each step's result is
+// mixed well enough in its low and high bits to be the hash itself.
+inline constexpr std::uint64_t TEXTHASHSEED = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t TEXTHASHKEY = 0xFF51AFD7ED558CCDull;
+constexpr std::uint64_t TextHashStart(std::size_t bytes) { return TEXTHASHSEED ^ bytes; }
+inline std::uint64_t TextHashStep(std::uint64_t h, std::uint64_t lo, std::uint64_t hi) {
+  const unsigned __int128 p = static_cast<unsigned __int128>(lo ^ h) * (hi ^ TEXTHASHKEY);
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+// The r (an even number up to 8) bytes at p as the low bytes of a 64-bit
+// word in memory order, in loads of fixed size that stay in registers.
+inline std::uint64_t LoadUpTo8(const unsigned char* p, std::size_t r) {
+  std::uint64_t x = 0;
+  if (r == 8) {
+    std::memcpy(&x, p, sizeof x);
+    return x;
+  }
+  std::size_t at = 0;
+  if (r >= 4) {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    x = w;
+    at = 4;
+  }
+  if (r - at >= 2) {
+    std::uint16_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    x |= static_cast<std::uint64_t>(w) << (8 * at);
+  }
+  return x;
+}
 // A 64-bit mixing hash of a compressed text of the given 16-bit words, for
-// tables keyed by the text (equal texts, equal hashes): its bytes eight at a
-// time. Inline: the matcher hashes every line of a section with it.
+// tables keyed by the text (equal texts, equal hashes): its bytes sixteen at
+// a time. Inline: the matcher hashes every line of a section with it.
 inline std::uint64_t TextHash64(const char* text, int words) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const std::size_t n = static_cast<std::size_t>(words) * 2;
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::uint64_t h = TextHashStart(n);
   std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, p + k, sizeof x);
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
+  for (; k + 16 <= n; k += 16) {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    std::memcpy(&lo, p + k, sizeof lo);
+    std::memcpy(&hi, p + k + 8, sizeof hi);
+    h = TextHashStep(h, lo, hi);
   }
   if (k < n) {
-    // The last two, four or six bytes (the length is even), in loads of
-    // fixed size that stay in registers.
-    std::uint64_t x = 0;
-    std::size_t r = k;
-    if (n - r >= 4) {
-      std::uint32_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x = w;
-      r += 4;
-    }
-    if (n - r >= 2) {
-      std::uint16_t w;
-      std::memcpy(&w, p + r, sizeof w);
-      x |= static_cast<std::uint64_t>(w) << (8 * (r - k));
-    }
-    h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+    const std::size_t r = n - k;  // 2 to 14
+    const std::uint64_t lo = LoadUpTo8(p + k, r < 8 ? r : 8);
+    const std::uint64_t hi = r > 8 ? LoadUpTo8(p + k + 8, r - 8) : 0;
+    h = TextHashStep(h, lo, hi);
   }
-  h ^= h >> 32;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
   return h;
 }
 // The phase a don't-process filter runs in: the compare phase blanks what it

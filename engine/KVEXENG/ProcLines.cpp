@@ -38,12 +38,42 @@ void FoldCase(char* p, int n) {
   if (n > 0) AsciiLowerInPlace(p, static_cast<std::size_t>(n));
 }
 
+// The size of the compressed buffer of a line of n >= 0 characters.
+constexpr std::size_t CompressedRoom(int n) {
+  return 2 * ((static_cast<std::size_t>(n) + 3) / 2) + CMPRESSSPARE;
+}
+
+// Keeps in the short line W what the preparation P of its text into Out
+// gave: the text as read stays as RawP, the compressed text becomes the one
+// the matcher compares, and its table key is taken with the other two in one
+// go rather than when the matcher builds its table.
+inline void KeepShort(WkS* W, char* Out, const PreparedText& P) {
+  W->RawP = W->LchP;
+  W->RawLen = W->UCLnLen;
+  W->LchP = Out;
+  W->CLnLen = P.Words;
+  W->HashVal = P.Hash;
+  W->CmpHash = P.Key;
+  W->CmpHashSet = true;
+}
+
+// Prepares the short line W (under LAZYCMPLEN characters, no filter) into a
+// compressed buffer from A: RawP keeps the text as read, LchP becomes the
+// compressed text, CLnLen, HashVal and CmpHash are set (see PrepareText).
+void PrepShortLine(SectionArena& A, WkS* W, bool fold);
+
+// Prepares the long line W (LAZYCMPLEN characters or more, no filter): its
+// lengths, hashes and CmpForm, with LchP left on the text as read, which
+// RawP keeps too.
+void PrepLongLine(WkS* W, bool fold);
+
 // Prepares line W under the don't-process option in force: the filter works
 // on a copy of the text on the stack, so the text as read stays untouched as
 // RawP for the listing; a line that stays in the comparison is then folded,
-// compressed into a buffer of its own and hashed. A whole-line don't-process
-// line keeps its text as read and gets no hash. The line is counted in F's
-// DpCounted and DpLastCounted, or in DpFound, for the end-mark moves.
+// compressed into a buffer of its own and given both hashes, as PrepLine
+// gives them. A whole-line don't-process line keeps its text as read and
+// gets no hash. The line is counted in F's DpCounted and DpLastCounted, or
+// in DpFound, for the end-mark moves.
 void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   if (W->LchP == nullptr) {  // a record without text compares as an empty line
     ProcDpLines(R, &F, W, DpPhase::Compare);
@@ -68,13 +98,14 @@ void PrepDpLine(Run& R, FileBk& F, WkS* W) {
   }
   ++F.DpCounted;
   F.DpLastCounted = W;
-  if (R.M.IgCase) FoldCase(filtered, len);
-  char* compressed =
-      F.Arena.WorkText(2 * ((static_cast<std::size_t>(len) + 3) / 2) + CMPRESSSPARE);
-  W->CLnLen = CmpressApart(filtered, compressed, len);
+  char* compressed = F.Arena.WorkText(CompressedRoom(len));
+  const PreparedText P = PrepareText(filtered, len, compressed, R.M.IgCase);
+  W->CLnLen = P.Words;
   W->LchP = compressed;
   W->CmpForm = CMPFORM_PACKED;
-  W->HashVal = LineHash(compressed, W->CLnLen);
+  W->HashVal = P.Hash;
+  W->CmpHash = P.Key;
+  W->CmpHashSet = true;
 }
 
 // Prepares the first WkSNum - 1 records of F's list (the end record is left
@@ -127,38 +158,8 @@ void PrepLine(Run& R, FileBk& F, WkS* W) {
     PrepDpLine(R, F, W);
     return;
   }
-  const auto len = static_cast<std::size_t>(W->UCLnLen > 0 ? W->UCLnLen : 0);
-  if (W->UCLnLen >= LAZYCMPLEN) {
-    // A long line keeps no compressed copy: the compressed text is made here
-    // for its length and hash, and again where the matcher compares it.
-    char tmp[CMPTEXTROOM];
-    W->RawP = W->LchP;
-    W->RawLen = W->UCLnLen;
-    W->CLnLen = CmpressApart(W->RawP, tmp, W->RawLen);
-    if (R.M.IgCase) FoldCase(tmp, 2 * W->CLnLen);
-    W->HashVal = LineHash(tmp, W->CLnLen);
-    // Without blanks (and letters to fold) the compressed text is the text as
-    // read with its zero padding, which the matcher can then read in place.
-    const bool same = W->CLnLen == (W->RawLen + 1) / 2 &&
-                      std::memcmp(tmp, W->RawP, 2 * static_cast<std::size_t>(W->CLnLen)) == 0;
-    W->CmpForm = same ? CMPFORM_PACKED : R.M.IgCase ? CMPFORM_RAWFOLD : CMPFORM_RAW;
-    // The matcher's table key, taken once here while the compressed text is
-    // at hand; it is also the fingerprint that decides whether the text is kept.
-    W->CmpHash = TextHash64(tmp, W->CLnLen);
-    W->CmpHashSet = true;
-    return;
-  }
-  char* compressed = F.Arena.WorkText(2 * ((len + 3) / 2) + CMPRESSSPARE);
-  W->RawP = W->LchP;
-  W->RawLen = W->UCLnLen;
-  W->CLnLen = CmpressApart(W->LchP, compressed, W->UCLnLen);
-  W->LchP = compressed;
-  if (R.M.IgCase) FoldCase(W->LchP, 2 * W->CLnLen);  // folding keeps blanks where they are
-  W->HashVal = LineHash(W->LchP, W->CLnLen);
-  // The matcher's table key, taken while the compressed text is in the
-  // cache rather than when the matcher builds its table.
-  W->CmpHash = TextHash64(W->LchP, W->CLnLen);
-  W->CmpHashSet = true;
+  if (W->UCLnLen >= LAZYCMPLEN) PrepLongLine(W, R.M.IgCase);
+  else PrepShortLine(F.Arena, W, R.M.IgCase);
 }
 
 const char* CompressedOf(const WkS* W, char* tmp) {
@@ -287,6 +288,192 @@ bool HasShuffle() {
   static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
   return has;
 }
+
+// The one-pass preparation (PrepareText) is built for the byte shuffle and
+// compares in their three-operand forms, which save the register copies of
+// the older two-operand forms (sixteen bytes at a time: stretches of 32 cost
+// more in the mask's split than they save).
+#define KVEX_PREP_TARGET __attribute__((target("avx2")))
+
+// The shuffles of PACK for the lower eight bytes of a stretch and, from
+// HIGHSEL on, the same with 8 added to each place used for the upper eight,
+// so that one shuffle packs both halves (unused places keep their top bit
+// and still take zero).
+constexpr unsigned HIGHSEL = 256;
+struct PackBothTable {
+  std::uint64_t Sel[2 * HIGHSEL];
+  std::uint8_t Count[HIGHSEL];  // the bits set in each byte: a load, cheaper than a bit count here
+};
+
+constexpr PackBothTable MakePackBothTable() {
+  PackBothTable t{};
+  const PackTable low = MakePackTable();
+  for (unsigned m = 0; m < HIGHSEL; ++m) {
+    t.Sel[m] = low.Sel[m];
+    t.Sel[HIGHSEL + m] = low.Sel[m] + 0x0808080808080808ull;
+    t.Count[m] = static_cast<std::uint8_t>(std::popcount(m));
+  }
+  return t;
+}
+
+constexpr PackBothTable PACKBOTH = MakePackBothTable();
+
+// True when the processor runs the one-pass preparation; found once, when
+// the program starts, so that each line reads a plain flag.
+const bool FASTPREP = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}();
+
+// x with the letters A to Z turned into a to z, every other byte unchanged.
+KVEX_PREP_TARGET inline __m128i FoldLetters(__m128i x) {
+  const __m128i fromA = _mm_sub_epi8(x, _mm_set1_epi8('A'));
+  const __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('Z' - 'A')), fromA);
+  return _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+}
+
+// Packs the bytes of x whose bit is set in keep (16 bits) to Out with one
+// shuffle and two eight-byte stores, and returns the end of what it packed;
+// Out needs room for 16 bytes.
+KVEX_PREP_TARGET inline char* PackBoth(__m128i x, unsigned keep, char* Out) {
+  const unsigned lo = keep & 0xFFu;
+  const unsigned hi = keep >> 8;
+  const __m128i sel = _mm_set_epi64x(static_cast<long long>(PACKBOTH.Sel[HIGHSEL + hi]),
+                                     static_cast<long long>(PACKBOTH.Sel[lo]));
+  const __m128i packed = _mm_shuffle_epi8(x, sel);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), packed);
+  Out += PACKBOTH.Count[lo];
+  _mm_storeh_pi(reinterpret_cast<__m64*>(Out), _mm_castsi128_ps(packed));  // any alignment
+  return Out + PACKBOTH.Count[hi];
+}
+
+// The n < 16 characters at Src in a register, read without a byte past them:
+// sets places to the bits of the register's bytes that hold each character
+// once, in order (a line of 8 to 15 takes two overlapping eight-byte loads,
+// whose repeated bytes are left out; a shorter one is put together from
+// smaller loads).
+KVEX_PREP_TARGET inline __m128i LoadShort(const char* Src, int n, unsigned& places) {
+  if (n >= 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, Src, sizeof a);
+    std::memcpy(&b, Src + n - 8, sizeof b);
+    places = 0xFFFFu & ~(((1u << (16 - n)) - 1u) << 8);
+    return _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  }
+  std::uint64_t a = 0;
+  if (n >= 4) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, Src, sizeof lo);
+    std::memcpy(&hi, Src + n - 4, sizeof hi);
+    a = lo | static_cast<std::uint64_t>(hi) << (8 * (n - 4));  // the bytes both hold are equal
+  } else if (n > 0) {
+    const auto* u = reinterpret_cast<const unsigned char*>(Src);
+    a = u[0] | static_cast<std::uint64_t>(u[n / 2]) << (8 * (n / 2)) |
+        static_cast<std::uint64_t>(u[n - 1]) << (8 * (n - 1));
+  }
+  places = (1u << n) - 1u;
+  return _mm_cvtsi64_si128(static_cast<long long>(a));
+}
+
+// The word count, LineHash and TextHash64 of the compressed text at p in
+// one walk of sixteen bytes at a time; p holds zero bytes from the text's
+// end to the end of its last sixteen. The words are summed in eight 16-bit
+// lanes (the sum is taken modulo 65536 anyway), the hash reads the same
+// bytes as two little-endian halves.
+KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText SumPacked(const char* p,
+                                                                              std::size_t words) {
+  const std::size_t n = 2 * words;
+  __m128i lanes = _mm_setzero_si128();
+  std::uint64_t h = TextHashStart(n);
+  for (const char* q = p; q < p + n; q += 16) {
+    lanes = _mm_add_epi16(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    std::uint64_t lo;
+    std::uint64_t hi;
+    std::memcpy(&lo, q, sizeof lo);
+    std::memcpy(&hi, q + 8, sizeof hi);
+    h = TextHashStep(h, lo, hi);
+  }
+  lanes = _mm_hadd_epi16(lanes, lanes);  // four sums of two lanes, then two of four, then all
+  lanes = _mm_hadd_epi16(lanes, lanes);
+  lanes = _mm_hadd_epi16(lanes, lanes);
+  PreparedText P;
+  P.Words = static_cast<std::int16_t>(words);
+  P.Hash = static_cast<std::uint16_t>(_mm_cvtsi128_si32(lanes));
+  P.Key = h;
+  return P;
+}
+
+// PrepareText sixteen characters at a time: each stretch (folded when Fold)
+// packed by one shuffle, the last one read as the line's last sixteen
+// characters with those already packed left out or, in a line shorter than
+// that, read without a byte past the line; then the two hashes in one walk
+// of the compressed text.
+template <bool Fold>
+KVEX_PREP_TARGET __attribute__((always_inline)) inline PreparedText PrepareCore(const char* Src, int n,
+                                                                                char* Out) {
+  __m128i blanks = _mm_set1_epi8(BLKCHAR);
+  // Set up once for the line and kept in its register (the compiler would
+  // otherwise set it up anew before each use).
+  __asm__("" : "+x"(blanks));
+  auto nonBlanks = [blanks](__m128i x) KVEX_PREP_TARGET {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blanks))) ^ 0xFFFFu;
+  };
+  char* at = Out;
+  __m128i x;
+  unsigned places;
+  if (n >= 16) {
+    const char* last = Src + n - 16;  // the line's last sixteen characters
+    const char* p = Src;
+    for (; p < last; p += 16) {
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if constexpr (Fold) x = FoldLetters(x);
+      at = PackBoth(x, nonBlanks(x), at);
+    }
+    x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    // Those before p are packed: p - last is -n modulo 16 (the upper bits
+    // do not count).
+    places = 0xFFFFu << (static_cast<unsigned>(-n) & 15u);
+  } else {
+    x = LoadShort(Src, n, places);
+  }
+  if constexpr (Fold) x = FoldLetters(x);
+  at = PackBoth(x, nonBlanks(x) & places, at);
+  // Zeros past the text: the padding of an odd length, and the rest of the
+  // last sixteen bytes the hashes read.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_setzero_si128());
+  return SumPacked(Out, static_cast<std::size_t>(at - Out + 1) / 2);
+}
+
+// PrepareText on the processors that have what PrepareCore is built for.
+template <bool Fold>
+KVEX_PREP_TARGET PreparedText PrepareFast(const char* Src, int n, char* Out) {
+  return PrepareCore<Fold>(Src, n, Out);
+}
+
+// PrepShortFast for a line whose buffer starts a new block of the arena:
+// apart, so that the common case makes no call that would need registers
+// saved around it.
+template <bool Fold>
+KVEX_PREP_TARGET __attribute__((noinline)) void PrepShortInNewBlock(SectionArena& A, WkS* W, int n) {
+  char* Out = A.WorkText(CompressedRoom(n));
+  KeepShort(W, Out, PrepareCore<Fold>(W->LchP, n, Out));
+}
+
+// PrepShortLine on the processors that have what PrepareCore is built for.
+template <bool Fold>
+KVEX_PREP_TARGET void PrepShortFast(SectionArena& A, WkS* W) {
+  const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
+  char* Out = A.WorkTextInBlock(CompressedRoom(n));
+  if (Out == nullptr) {
+    PrepShortInNewBlock<Fold>(A, W, n);
+    return;
+  }
+  KeepShort(W, Out, PrepareCore<Fold>(W->LchP, n, Out));
+}
+
+#undef KVEX_PREP_TARGET
 #endif
 
 }  // namespace
@@ -357,5 +544,70 @@ std::uint16_t LineHash(const char* text, int words) {
   for (; k < words; ++k) sum += static_cast<std::uint32_t>(b[2 * k] | (b[2 * k + 1] << 8));
   return static_cast<std::uint16_t>(sum);
 }
+
+namespace {
+
+// PrepareText one step at a time as the functions it stands for do: the
+// compression, the folding of the compressed text and each hash apart.
+__attribute__((noinline)) PreparedText PreparePlain(const char* src, int n, char* dst, bool fold) {
+  PreparedText P;
+  P.Words = CmpressApart(src, dst, n);
+  if (fold) FoldCase(dst, 2 * P.Words);
+  P.Hash = LineHash(dst, P.Words);
+  P.Key = TextHash64(dst, P.Words);
+  return P;
+}
+
+}  // namespace
+
+PreparedText PrepareText(const char* src, int n, char* dst, bool fold) {
+#ifdef KVEX_CMPRESS_SHUFFLE
+  if (n <= MAXLINE && FASTPREP)
+    return fold ? PrepareFast<true>(src, n, dst) : PrepareFast<false>(src, n, dst);
+#endif
+  return PreparePlain(src, n, dst, fold);
+}
+
+namespace {
+
+// PrepShortLine one step at a time (see PreparePlain).
+__attribute__((noinline)) void PrepShortPlain(SectionArena& A, WkS* W, bool fold) {
+  const int n = W->UCLnLen > 0 ? W->UCLnLen : 0;
+  char* Out = A.WorkText(CompressedRoom(n));
+  KeepShort(W, Out, PreparePlain(W->LchP, n, Out, fold));
+}
+
+void PrepShortLine(SectionArena& A, WkS* W, bool fold) {
+#ifdef KVEX_CMPRESS_SHUFFLE
+  if (FASTPREP) {
+    if (fold) PrepShortFast<true>(A, W);
+    else PrepShortFast<false>(A, W);
+    return;
+  }
+#endif
+  PrepShortPlain(A, W, fold);
+}
+
+void PrepLongLine(WkS* W, bool fold) {
+  // A long line keeps no compressed copy: the compressed text is made here
+  // for its length and hashes, and again where the matcher compares it.
+  W->RawP = W->LchP;
+  W->RawLen = W->UCLnLen;
+  char tmp[CMPTEXTROOM];
+  const PreparedText P = PrepareText(W->RawP, W->RawLen, tmp, fold);
+  W->CLnLen = P.Words;
+  W->HashVal = P.Hash;
+  // Without blanks (and letters to fold) the compressed text is the text as
+  // read with its zero padding, which the matcher can then read in place.
+  const bool same = W->CLnLen == (W->RawLen + 1) / 2 &&
+                    std::memcmp(tmp, W->RawP, 2 * static_cast<std::size_t>(W->CLnLen)) == 0;
+  W->CmpForm = same ? CMPFORM_PACKED : fold ? CMPFORM_RAWFOLD : CMPFORM_RAW;
+  // The matcher's table key; it is also the fingerprint that decides whether
+  // the text is kept.
+  W->CmpHash = P.Key;
+  W->CmpHashSet = true;
+}
+
+}  // namespace
 
 }  // namespace kvex

@@ -15,16 +15,21 @@
 #include <emmintrin.h>
 #endif
 
+#include "ReadShort.h"
 #include "Reader.h"
 #include "kvexeng.h"
 
 namespace kvex {
 
-namespace {
+using readshort::CopyLine;
+using readshort::MarkDue;
+using readshort::MAXMARKS;
+#if defined(__SSE2__)
+using readshort::RuleBytes;
+#endif
+using readshort::ReadShortLine;
 
-// Line marks kept per file: one section's lines, the read past its last line
-// and the first line of the next section.
-constexpr std::size_t MAXMARKS = MAXRDLNS + 1;
+namespace {
 
 // Word masks for testing eight bytes at once: any byte below a limit.
 constexpr std::uint64_t LOWBYTES = 0x0101010101010101ull;
@@ -38,35 +43,6 @@ inline bool IsSpecial(unsigned char c, bool expandTabs) {
           c == static_cast<unsigned char>(EOFCHAR) ||
           (expandTabs && c == static_cast<unsigned char>(TABCHAR)));
 }
-
-#if defined(__SSE2__)
-// The bytes IsSpecial names, sixteen at a time: the line feeds, and the
-// other bytes the reader takes one by one (CR, the end-of-file character,
-// the tab when tabs are expanded).
-class RuleBytes {
- public:
-  explicit RuleBytes(bool expandTabs)
-      : tab_(_mm_set1_epi8(expandTabs ? TABCHAR : CRCHAR)) {}
-
-  // A byte mask of the line feeds of x.
-  __m128i Lf(__m128i x) const { return _mm_cmpeq_epi8(x, lf_); }
-  // A byte mask of the other bytes of x with a rule of their own.
-  __m128i Other(__m128i x) const {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr_), _mm_cmpeq_epi8(x, eof_)),
-                        _mm_cmpeq_epi8(x, tab_));
-  }
-  // One bit a byte of a byte mask.
-  static std::uint64_t Bits(__m128i mask) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask)));
-  }
-
- private:
-  const __m128i lf_ = _mm_set1_epi8(LFCHAR);
-  const __m128i cr_ = _mm_set1_epi8(CRCHAR);
-  const __m128i eof_ = _mm_set1_epi8(static_cast<char>(EOFCHAR));
-  const __m128i tab_;  // a CR again when tabs are kept as data
-};
-#endif
 
 void NoteError(FileBk* F) {
   if (F->RdErr == 0) F->RdErr = errno != 0 ? errno : EIO;
@@ -147,26 +123,6 @@ std::uint8_t TakeLineEndAfterFullLine(const MS& M, FileBk* F) {
   return LNEND_CUT;
 }
 
-// Copies n bytes for a line, reading and writing nothing outside the two
-// ranges: sixteen bytes at a time, the last piece overlapping the one before.
-// Lines are short, and a plain memcpy of unknown size is compiled to a string
-// move whose start-up costs more than such a line.
-void CopyLine(char* out, const unsigned char* p, std::size_t n) {
-  if (n >= 16) {
-    std::size_t k = 0;
-    for (; k + 16 <= n; k += 16) std::memcpy(out + k, p + k, 16);
-    if (k < n) std::memcpy(out + n - 16, p + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, p, 8);
-    std::memcpy(out + n - 8, p + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, p, 4);
-    std::memcpy(out + n - 4, p + n - 4, 4);
-  } else {
-    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(p[k]);
-  }
-}
-
 // From index at, sixteen bytes at a time: the index of the first byte
 // before lim that the reader takes one by one (line end, end-of-file
 // character, tab to expand), with found set; else, found clear, the index
@@ -236,13 +192,6 @@ std::size_t OrdinaryRun(const unsigned char* p, std::size_t n, bool expandTabs) 
     }
     if (run >= n || IsSpecial(p[run], expandTabs)) return run;
   }
-}
-
-// True when the line delivered rel lines after the first mark is the next
-// line to mark: the first delivery of each line notes where it starts, up
-// to MAXMARKS marks (one section's lines and the first of the next).
-inline bool MarkDue(std::int64_t rel, std::size_t marks) {
-  return rel >= 0 && static_cast<std::size_t>(rel) == marks && marks < MAXMARKS;
 }
 
 // Notes where F's next line starts when that line is due a mark.
@@ -396,12 +345,15 @@ inline __attribute__((always_inline)) void DeliverLine(FileBk* F, std::int64_t s
 // there is none. Every delivered line has at least one character.
 void MRead(const MS& M, FileBk* FBk) { MReadInto(M, FBk, FBk->RdBufP.data()); }
 
-// Most lines are plain lines, taken in one step; any other line is built
-// from runs of ordinary characters and the bytes with rules of their own,
-// refilling the buffer as it goes, from the same place.
-void MReadInto(const MS& M, FileBk* F, char* out) {
-  if (F->RdErr == 0) NoteMarkIfDue(F);
+namespace {
+
+// MReadInto for a line ReadShortLine does not take, out of line so that the
+// common path keeps a small frame: a plain line is taken in one step; any
+// other line is built from runs of ordinary characters and the bytes with
+// rules of their own, refilling the buffer as it goes, from the same place.
+__attribute__((noinline)) void MReadLong(const MS& M, FileBk* F, char* out) {
   const bool expandTabs = M.XTabChar && M.XTabVal > 0;
+  if (F->RdErr == 0) NoteMarkIfDue(F);
   const std::int64_t start = NextOfs(F);
   LineRead L{out};
   L.textEnd = start;
@@ -416,6 +368,14 @@ void MReadInto(const MS& M, FileBk* F, char* out) {
     }
   }
   DeliverLine(F, start, L);
+}
+
+}  // namespace
+
+// Most lines are short plain lines, read in one pass; the others take the
+// steps of MReadLong.
+void MReadInto(const MS& M, FileBk* F, char* out) {
+  if (!ReadShortLine(M.XTabChar && M.XTabVal > 0, F, out)) MReadLong(M, F, out);
 }
 
 // Delivers F's next line without looking at it when it is sure to be the

@@ -15,8 +15,10 @@
 #include "Filters.h"
 #include "FindMch.h"
 #include "ListGen.h"
+#include "ReadShort.h"
 #include "Reader.h"
 #include "TextBack.h"
+#include "TwinPrep.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -140,9 +142,9 @@ void CheckInputsUnchanged(Run& R) {
   }
 }
 
-// Appends a zero-filled record to the list of F whose last record is Last.
-WkS* AppendWkS(FileBk& F, WkS*& Last) {
-  WkS* w = F.Arena.NewWkS();
+// Appends w, a record without links, to the list of F whose last record is
+// Last.
+inline __attribute__((always_inline)) void LinkWkS(FileBk& F, WkS*& Last, WkS* w) {
   if (Last == nullptr) {
     F.TopWkS = w;
   } else {
@@ -151,7 +153,73 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
   }
   Last = w;
   F.WkSNum = static_cast<std::int16_t>(F.WkSNum + 1);
+}
+
+// Appends a zero-filled record to the list of F whose last record is Last.
+WkS* AppendWkS(FileBk& F, WkS*& Last) {
+  WkS* w = F.Arena.NewWkS();
+  LinkWkS(F, Last, w);
   return w;
+}
+
+// Notes in w where the line F has just delivered stands: its line number,
+// its place in the file and its line end.
+inline __attribute__((always_inline)) void NotePlace(const FileBk& F, WkS* w) {
+  w->RecNum = F.MRdRecNum;
+  w->FileOfs = F.LnOfs;
+  w->FileLen = F.LnBytes;
+  w->LnEnd = F.LnEnd;
+}
+
+// True when a line of len characters just read may take the preparation of
+// a twin line or offer its own (see TwinLines.h).
+bool TwinsApply(const Run& R, int len) { return !R.M.DpOpts && len < TwinLines::MAXLEN; }
+
+// Which of the run's files F is, for the twin lines.
+int SideOf(const Run& R, const FileBk& F) { return &F == &R.OFB ? 1 : 0; }
+
+// The twin of the short line of F whose text as read is the len
+// characters at text (see TwinLines.h): the line after the last twin
+// first, which needs no key, else the line offered with its key; null when
+// there is none. key is set when it was taken.
+inline __attribute__((always_inline)) const WkS* FindShortTwin(const Run& R, int side,
+                                                                const char* text, int len,
+                                                                std::uint64_t& key, bool& keyed) {
+  if (const WkS* next = NextTwin(R.Twins, side, text, len)) return next;
+  key = TwinLines::Key(text, len);
+  keyed = true;
+  return FindTwin(R.Twins, side, key, text, len);
+}
+
+// Prepares W, a short line of F (TwinsApply), as PrepLine would: by taking
+// the preparation of a twin line of the other file when there is one, else
+// by PrepLine; W is then offered to the other file's later lines unless it
+// is the line after the last twin (its twin is offered, and both files'
+// lines go on together there).
+void PrepShortLine(Run& R, FileBk& F, WkS* W) {
+  const int side = SideOf(R, F);
+  std::uint64_t key = 0;
+  bool keyed = false;
+  const WkS* twin = FindShortTwin(R, side, W->LchP, W->UCLnLen, key, keyed);
+  if (twin != nullptr)
+    TakeTwinPrep(W, twin);
+  else
+    PrepLine(R, F, W);
+  if (keyed) R.Twins.Add(side, key, W);
+  R.Twins.SetLast(side, twin);
+}
+
+// Appends to F's list the record of the line F has just read, a twin of
+// twin, a line of the other file (see TwinLines.h): a copy of its record
+// with the line's own place; returns the shared text as read.
+inline __attribute__((always_inline)) const char* AppendTwin(Run& R, FileBk& F, WkS*& Last,
+                                                            int side, const WkS* twin) {
+  WkS* w = F.Arena.CopyWkS(*twin);
+  w->FwdLnk = w->BckLnk = nullptr;
+  LinkWkS(F, Last, w);
+  NotePlace(F, w);
+  R.Twins.SetLast(side, twin);
+  return w->RawP;
 }
 
 // Reads the next line of F into a new record and returns the line's text as
@@ -162,33 +230,58 @@ WkS* AppendWkS(FileBk& F, WkS*& Last) {
 // texts need does not depend on which file read a shared text first. A long
 // line prepared as it is read is held apart and may let its text go (see
 // TextBack.h).
-const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
+// Inline: ReadPass calls it for every line of both files.
+inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   if (n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
     return F.RdBufP.data();
   }
   if (F.LinesPrepared) MakeHoldRoom(R, F);
+  const int side = SideOf(R, F);
+  // A line known to be compared is prepared while it is still in the cache;
+  // a short one may be the twin of a line of the other file, whose record
+  // it copies, texts and all, keeping no text of its own. The line after
+  // the last twin is tried first, on the bytes in the read buffer: a line
+  // made of its text needs no reading apart.
+  if (F.LinesPrepared && !R.M.DpOpts) {
+    const WkS* last = R.Twins.Last(side);
+    const WkS* next = last != nullptr ? last->FwdLnk : nullptr;
+    if (next != nullptr && next->RawP != nullptr && next->UCLnLen < TwinLines::MAXLEN &&
+        MReadKnown(R.M, &F, next->RawP, next->UCLnLen))
+      return AppendTwin(R, F, Last, side, next);
+  }
   char* text = R.Texts.Reserve(MAXLINE + 3);
-  MReadInto(R.M, &F, text);
+  if (!MReadShort(R.M, &F, text)) MReadInto(R.M, &F, text);
+  const auto len = static_cast<std::size_t>(F.MRdLnLen);
+  const bool twins = F.LinesPrepared && !F.EndF && TwinsApply(R, F.MRdLnLen);
+  std::uint64_t key = 0;
+  bool keyed = false;
+  if (twins) {
+    if (const WkS* twin = FindShortTwin(R, side, text, F.MRdLnLen, key, keyed)) {
+      R.Texts.Commit(0);
+      const char* got = AppendTwin(R, F, Last, side, twin);
+      if (keyed) R.Twins.Add(side, key, Last);
+      return got;
+    }
+  }
   WkS* w = AppendWkS(F, Last);
   if (F.EndF) {
     R.Texts.Commit(0);
     return text;
   }
-  const auto len = static_cast<std::size_t>(F.MRdLnLen);
   const std::size_t size = 2 * ((len + 3) / 2);  // len + 2 or len + 3
   // The zero bytes up to the even size, written whole: the reservation has
   // room for them past any line.
   text[len] = text[len + 1] = text[len + 2] = '\0';
-  w->RecNum = F.MRdRecNum;
   w->UCLnLen = F.MRdLnLen;
   w->LchP = text;
-  w->FileOfs = F.LnOfs;
-  w->FileLen = F.LnBytes;
-  w->LnEnd = F.LnEnd;
-  // A line known to be compared is prepared while it is still in the cache.
-  if (F.LinesPrepared) {
+  NotePlace(F, w);
+  if (twins) {
+    PrepLine(R, F, w);
+    R.Twins.Add(side, key, w);  // a line without a twin was looked for by its key
+    R.Twins.SetLast(side, nullptr);
+  } else if (F.LinesPrepared) {
     PrepLine(R, F, w);
     if (const char* held = HoldText(R, F, w)) {
       R.Texts.Commit(0);
@@ -217,8 +310,12 @@ const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
 void PrepareReadLines(Run& R, FileBk& F) {
   for (WkS* W = F.TopWkS; W != nullptr; W = W->FwdLnk) {
     if (W->LchP == nullptr) continue;
-    PrepLine(R, F, W);
-    NoteKeptText(F, W);
+    if (TwinsApply(R, W->UCLnLen)) {
+      PrepShortLine(R, F, W);
+    } else {
+      PrepLine(R, F, W);
+      NoteKeptText(F, W);
+    }
   }
   F.LinesPrepared = true;
 }
@@ -500,6 +597,7 @@ void ReadPass(Run& R) {
 // Releases the section's index arrays, line records and texts.
 void FreeIoAreas(Run& R) {
   R.Shared.Reset();
+  R.Twins.Reset();
   R.Texts.Release();
   for (FileBk* F : {&R.NFB, &R.OFB}) {
     F->WkPP.clear();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,7 @@
 #include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
+#include "TwinLines.h"
 
 namespace kvex {
 
@@ -149,6 +151,13 @@ static_assert(std::is_trivially_destructible_v<WkS>, "line records are freed wit
 // was padding.
 static_assert(sizeof(WkS) <= 128, "a line record stays within 128 bytes");
 static_assert(MAXRDLNS <= 32767, "record indexes of a section are 16-bit");
+
+inline WkS* SectionArena::NewWkS() {
+  return new (TakeRecord(sizeof(WkS), alignof(WkS))) WkS();  // nothing to run on release
+}
+inline WkS* SectionArena::CopyWkS(const WkS& from) {
+  return new (TakeRecord(sizeof(WkS), alignof(WkS))) WkS(from);
+}
 
 // ---- FileBk: one input file --------------------------------------------------
 struct FileBk {
@@ -345,6 +354,7 @@ struct Run {
   std::shared_ptr<RowOut> Rows;  // the comparison as rows; null when nobody asked for it
   SectionArena Texts;     // the section's texts as read, of both files
   TextShare Shared;       // the section's long texts as read, one copy of each
+  TwinLines Twins;        // the section's short prepared lines, by their texts as read
 };
 
 }  // namespace kvex

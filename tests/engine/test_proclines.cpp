@@ -270,3 +270,168 @@ TEST(ProcLines, FormStateResetPerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The one-pass preparation against a plain reference: the compressed
+// text, its length, word sum and table key, and the record's other prepared
+// fields, for lines of every length around the sixteen-byte stretches, the
+// long-line length and the cut, with blanks placed to reach each way a
+// stretch is packed.
+
+// The old preparation, a character at a time: blanks out, A to Z folded
+// when fold, a NUL pad to an even length.
+std::string PlainCompressed(const std::string& text, bool fold) {
+  std::string out;
+  for (const char c : text)
+    if (c != kvex::BLKCHAR) out += fold && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  if (out.size() % 2 != 0) out += '\0';
+  return out;
+}
+
+// The old word sum: each pair of bytes a word, its first byte the low half.
+std::uint16_t PlainWordSum(const std::string& c) {
+  unsigned sum = 0;
+  for (std::size_t k = 0; k + 1 < c.size(); k += 2)
+    sum += static_cast<unsigned char>(c[k]) | static_cast<unsigned>(static_cast<unsigned char>(c[k + 1])) << 8;
+  return static_cast<std::uint16_t>(sum);
+}
+
+enum class Blanks : std::uint8_t {
+  None,        // no blank at all: every stretch copied whole
+  All,         // nothing but blanks
+  EachPlace,   // one line per place holding the only blank
+  AllButOne,   // one line per place holding the only non-blank
+  Random,      // blanks at random places, about one in three
+  Leading,     // an indent of random depth before the text
+};
+
+struct PrepShape {
+  const char* name;
+  int minLen;
+  int maxLen;
+  Blanks blanks;
+  const char* alphabet;  // the non-blanks are drawn from it
+  bool fold;
+};
+
+void PrintTo(const PrepShape& s, std::ostream* os) { *os << s.name; }
+
+// The lines of one shape: for each length, one line or (EachPlace,
+// AllButOne) one per place.
+std::vector<std::string> LinesOf(const PrepShape& s) {
+  std::uint32_t seed = 2463534242u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  const std::string alpha = s.alphabet;
+  auto text = [&](int len) {
+    std::string t(static_cast<std::size_t>(len), ' ');
+    for (auto& c : t) c = alpha[next() % alpha.size()];
+    return t;
+  };
+  std::vector<std::string> lines;
+  for (int len = s.minLen; len <= s.maxLen; ++len) {
+    switch (s.blanks) {
+      case Blanks::None:
+        lines.push_back(text(len));
+        break;
+      case Blanks::All:
+        lines.emplace_back(static_cast<std::size_t>(len), ' ');
+        break;
+      case Blanks::EachPlace:
+      case Blanks::AllButOne:
+        for (int p = 0; p < len; ++p) {
+          std::string t = s.blanks == Blanks::EachPlace ? text(len) : std::string(static_cast<std::size_t>(len), ' ');
+          t[static_cast<std::size_t>(p)] = s.blanks == Blanks::EachPlace ? ' ' : alpha[next() % alpha.size()];
+          lines.push_back(t);
+        }
+        break;
+      case Blanks::Random: {
+        std::string t = text(len);
+        for (auto& c : t)
+          if (next() % 3 == 0) c = ' ';
+        lines.push_back(t);
+        break;
+      }
+      case Blanks::Leading: {
+        std::string t = text(len);
+        const std::size_t indent = len > 0 ? next() % static_cast<unsigned>(len + 1) : 0;
+        for (std::size_t k = 0; k < indent; ++k) t[k] = ' ';
+        lines.push_back(t);
+        break;
+      }
+    }
+  }
+  return lines;
+}
+
+class OnePassPrepTest : public ::testing::TestWithParam<PrepShape> {};
+
+TEST_P(OnePassPrepTest, SameAsPlainPreparation) {
+  const PrepShape& s = GetParam();
+  const std::vector<std::string> lines = LinesOf(s);
+  ASSERT_LT(lines.size(), static_cast<std::size_t>(kvex::MAXRDLNS));
+  kvex::Run R;
+  Fresh(R).M.IgCase = s.fold;
+  preptest::BuildSection(R, lines, {"other"});
+  std::vector<const char*> texts;
+  for (kvex::WkS* W = R.NFB.TopWkS; W != nullptr && !W->WkSEnd; W = W->FwdLnk) texts.push_back(W->LchP);
+  kvex::ProcLines(R);
+  char tmp[kvex::CMPTEXTROOM];
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    const kvex::WkS* W = Rec(R.NFB, static_cast<int>(k));
+    const std::string want = PlainCompressed(line, s.fold);
+    SCOPED_TRACE("line " + std::to_string(k) + " of length " + std::to_string(line.size()) + ": \"" +
+                 line + "\"");
+    ASSERT_EQ(W->CLnLen, static_cast<int>(want.size() / 2));
+    EXPECT_EQ(std::string(kvex::CompressedOf(W, tmp), want.size()), want);
+    EXPECT_EQ(W->HashVal, PlainWordSum(want));
+    EXPECT_TRUE(W->CmpHashSet);
+    EXPECT_EQ(W->CmpHash, kvex::TextHash64(want.data(), W->CLnLen));
+    EXPECT_EQ(W->RawP, texts[k]);
+    EXPECT_EQ(W->RawLen, static_cast<int>(line.size()));
+    if (static_cast<int>(line.size()) >= 256) {
+      // A long line is compared from its text as read, in place when that
+      // is its compressed text.
+      EXPECT_EQ(W->LchP, texts[k]);
+      const bool inPlace = want == std::string(texts[k], want.size());
+      EXPECT_EQ(W->CmpForm, inPlace ? kvex::CMPFORM_PACKED
+                            : s.fold ? kvex::CMPFORM_RAWFOLD
+                                     : kvex::CMPFORM_RAW);
+    } else {
+      EXPECT_NE(W->LchP, texts[k]);
+      EXPECT_EQ(W->CmpForm, kvex::CMPFORM_PACKED);
+    }
+  }
+}
+
+constexpr const char* LETTERS = "abcXYZ019_=;(";
+constexpr const char* CASES = "AZaz@[`{MmQq";  // A to Z, a to z and the bytes beside them
+constexpr const char* HIGH = "\x80\xC4\xFF\x7F\x01\t~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OnePassPrepTest,
+    ::testing::Values(PrepShape{"no blanks", 0, 70, Blanks::None, LETTERS, false},
+                      PrepShape{"all blanks", 0, 70, Blanks::All, LETTERS, false},
+                      PrepShape{"one blank at each place", 1, 70, Blanks::EachPlace, LETTERS, false},
+                      PrepShape{"one non-blank at each place", 1, 70, Blanks::AllButOne, LETTERS, false},
+                      PrepShape{"random blanks", 0, 300, Blanks::Random, LETTERS, false},
+                      PrepShape{"indents", 0, 300, Blanks::Leading, LETTERS, false},
+                      PrepShape{"bytes from 128 up", 0, 70, Blanks::Random, HIGH, false},
+                      PrepShape{"folded letters", 0, 70, Blanks::Random, CASES, true},
+                      PrepShape{"folded, one blank at each place", 1, 40, Blanks::EachPlace, CASES, true},
+                      PrepShape{"letters kept when not folded", 0, 70, Blanks::Random, CASES, false},
+                      PrepShape{"long lines", 250, 262, Blanks::Random, CASES, false},
+                      PrepShape{"long lines folded", 250, 262, Blanks::Random, CASES, true},
+                      PrepShape{"long lines without blanks", 254, 258, Blanks::None, LETTERS, false},
+                      PrepShape{"long lines without blanks folded", 254, 258, Blanks::None, CASES, true},
+                      PrepShape{"lines up to the cut", 1000, 1024, Blanks::Random, HIGH, false},
+                      PrepShape{"lines up to the cut folded", 1010, 1024, Blanks::Leading, CASES, true}),
+    kvextest::ByCaseName());
+
+}  // namespace

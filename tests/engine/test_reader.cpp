@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadShort.h"
 #include "Reader.h"
 #include "kvexeng.h"
 #include "../support/case_name.h"
@@ -238,6 +239,70 @@ TEST_P(ReaderTest, LineTakenOverFromEqualBytes) {
     }
     if (other != content) {
       EXPECT_EQ(taken, 0);
+    }
+  }
+}
+
+// A line read as a known text (the line the other file delivered, or, to
+// catch a wrong take, the one before it) leaves the reader exactly as its
+// own read would, and its text is the one that read delivers; the other
+// file holds the same bytes, ends its lines with CR LF, or differs in its
+// lines' last bytes.
+TEST_P(ReaderTest, KnownLineMatchesItsOwnRead) {
+  const ReadCase& c = GetParam();
+  const std::string content = Filler(c.fillTo, nullptr) + c.tail;
+  std::string crlf, changed;
+  for (char ch : content) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (std::size_t k = 0; k < content.size(); ++k)
+    changed += k + 1 < content.size() && content[k + 1] == '\n' ? 'Z' : content[k];
+  for (const std::string* other : {&content, static_cast<const std::string*>(&crlf),
+                                    static_cast<const std::string*>(&changed)}) {
+    auto R = std::make_unique<kvex::Run>();
+    SetReaderOptions(R->M, c.ieof, c.xtab);
+    kvex::FileBk& Done = R->NFB;
+    kvex::FileBk& F = R->OFB;
+    kvex::FileBk Ref;
+    ASSERT_TRUE(Done.FHdl.Open(Write(content)));
+    const std::string otherPath = WriteTemp(*other);
+    ASSERT_TRUE(F.FHdl.Open(otherPath));
+    ASSERT_TRUE(Ref.FHdl.Open(otherPath));
+    std::remove(otherPath.c_str());
+    kvex::MOpen(*R, &Done, &F);
+    kvex::MOpen(*R, &Ref, &Ref);
+    std::string before;  // the text Done delivered the time before
+    int taken = 0;
+    for (int guard = 0; guard < 2000 && !(F.EndF && Ref.EndF); ++guard) {
+      std::string known;
+      if (!Done.EndF) {
+        kvex::MRead(R->M, &Done);
+        if (!Done.EndF) known.assign(Done.RdBufP.data(), static_cast<std::size_t>(Done.MRdLnLen));
+      }
+      const std::string& tried = guard % 5 == 4 ? before : known;
+      bool took = false;
+      if (!tried.empty() && tried.size() < static_cast<std::size_t>(kvex::MAXLINE) && !F.EndF)
+        took = kvex::MReadKnown(R->M, &F, tried.data(), static_cast<int>(tried.size()));
+      if (!took) kvex::MRead(R->M, &F);
+      kvex::MRead(R->M, &Ref);
+      before = known;
+      ASSERT_EQ(F.EndF, Ref.EndF) << "line " << guard + 1;
+      EXPECT_EQ(F.MRdRecNum, Ref.MRdRecNum);
+      EXPECT_EQ(F.MRdLnLen, Ref.MRdLnLen);
+      EXPECT_EQ(F.MaxLnLen, Ref.MaxLnLen);
+      EXPECT_EQ(F.EarlyEof, Ref.EarlyEof);
+      EXPECT_EQ(F.LnOfs, Ref.LnOfs);
+      EXPECT_EQ(F.LnBytes, Ref.LnBytes);
+      EXPECT_EQ(F.LnEnd, Ref.LnEnd);
+      EXPECT_EQ(F.FilePos - F.FRdSz, Ref.FilePos - Ref.FRdSz);
+      EXPECT_EQ(F.Marks, Ref.Marks);
+      if (took) {
+        ++taken;
+        EXPECT_EQ(tried, std::string(Ref.RdBufP.data(), static_cast<std::size_t>(Ref.MRdLnLen)))
+            << "line " << guard + 1;
+      }
+      if (::testing::Test::HasFailure()) break;
+    }
+    if (other == &content && c.fillTo > 0 && !c.ieof) {
+      EXPECT_GT(taken, 0);
     }
   }
 }
