@@ -302,7 +302,10 @@ int ExtendMatchRun(WkS* const* L, WkS* const* O, int i, int n, int& next) {
     if (wt == nullptr || pt == nullptr) break;
     const std::ptrdiff_t len = W->RawLen;
     if (len != P->RawLen) break;
-    if constexpr (T == RefmTest::Exact) {
+    if (wt == pt) {
+      // Twin lines share one text as read (see TwinLines.h): equal by then.
+      if (len < 0) break;
+    } else if constexpr (T == RefmTest::Exact) {
       // The lengths of most lines first; a negative one goes to the general step.
       if (static_cast<std::size_t>(len - 16) <= INLINECMPLEN - 16) {
         if (!SameBytes16To64(wt, pt, len)) break;

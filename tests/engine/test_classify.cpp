@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListInt.h"
@@ -30,6 +31,9 @@ struct Case {
   // Old lines whose own mark is cleared although a new line points at them
   // (a link the matcher never leaves: the one pass must give up).
   std::vector<int> oneSided{};
+  // Pairs (new line, old line) of equal texts that share one buffer, as twin
+  // lines do once the reader gave the second the first one's preparation.
+  std::vector<std::pair<int, int>> twins{};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -102,6 +106,8 @@ std::unique_ptr<kvex::Run> Build(const Case& c) {
     P->MchIdx = static_cast<std::int16_t>(i);
   }
   for (int j : c.oneSided) R->OFB.WkPP[static_cast<std::size_t>(j)]->WkSMat = false;
+  for (auto [i, j] : c.twins)
+    R->OFB.WkPP[static_cast<std::size_t>(j)]->RawP = R->NFB.WkPP[static_cast<std::size_t>(i)]->RawP;
   return R;
 }
 
@@ -235,6 +241,14 @@ std::vector<Case> Cases() {
     late.partners.push_back(40);
     v.push_back(late);
   }
+  v.push_back({"TwinLinesShareOneText",
+               {a, b, "", "x y", a, "  z"},
+               {a, b, "", "x y", x, a, "z  "},
+               {0, 1, 2, 3, 5, 6},
+               false,
+               false,
+               {},
+               {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}}});
   v.push_back({"OldPartnerNotMarked", {a, b, a}, {a, b, a}, {0, 1, 2}, false, false, {1}});
   return v;
 }
