@@ -19,7 +19,8 @@ bool LineEq(const WkS* a, const WkS* b) {
   if (a->LchP == nullptr || b->LchP == nullptr) return false;
   if (a->CLnLen != b->CLnLen) return false;
   if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
-    return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+    return a->LchP == b->LchP ||
+           std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
   return SameCompressed(a, b);
 }
 
@@ -32,29 +33,29 @@ bool SameCompressed(const WkS* a, const WkS* b) {
                      static_cast<std::size_t>(a->CLnLen) * 2) == 0;
 }
 
-// Line equality inside spans; indexes outside the processable lines never
-// compare equal, so a walk cannot pair a line with an end record.
-bool PairEq(const MchState& G, int l, int r) {
-  if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
-  return LineEq(G.L[l], G.R[r]);
-}
-
 namespace {
-
-constexpr int BucketOf(std::uint16_t hash) { return hash >> 3; }  // top 13 bits
 
 // Builds the index array of one side: every record without the don't-process
 // mark up to the end record, then the end record itself.
 void BuildIndex(FileBk* F) {
-  F->WkPP.assign(static_cast<std::size_t>(F->High) + 2, nullptr);
-  std::size_t n = 0;
+  // Sized only: every place up to the end record's is written below, and
+  // any after it cleared.
+  F->WkPP.resize(static_cast<std::size_t>(F->High) + 2);
+  WkS** const first = F->WkPP.data();
+  WkS** out = first;
+  WkS** const last = first + F->High + 1;  // the end record's place
   WkS* p = F->TopWkS;
-  while (p != nullptr && !p->WkSEnd) {
-    if (!p->WkSCmt && n < F->WkPP.size() - 1) F->WkPP[n++] = p;
-    p = p->FwdLnk;
+  // Stored always, kept only for an indexed line: no branch on the mark.
+  for (; out < last && p != nullptr && !p->WkSEnd; p = p->FwdLnk) {
+    *out = p;
+    out += static_cast<int>(!p->WkSCmt);
   }
-  // n == High + 1 for a well-formed section; the end record follows.
-  F->WkPP[n] = p;
+  // Lines beyond High + 1 (never in a well-formed section) are passed over.
+  while (p != nullptr && !p->WkSEnd) p = p->FwdLnk;
+  // out == last for a well-formed section; the end record follows, and
+  // places a short list leaves are cleared.
+  *out = p;
+  std::fill(out + 1, first + F->WkPP.size(), nullptr);
 }
 
 // Moves the window top past every decided line, following the matched
@@ -63,19 +64,22 @@ void AdvanceWindow(MchState& G) {
   WkS** L = G.L;
   WkS** R = G.R;
   G.AdjBtmFl = 0;
-  while (G.LTopSv <= G.LHigh && (L[G.LTopSv]->WkSMat || L[G.LTopSv]->WkSNoMat)) {
-    if (L[G.LTopSv]->WkSMat) {
-      assert(L[G.LTopSv]->MchIdx >= 0);  // a matched line's partner
-      G.RTopSv = L[G.LTopSv]->MchIdx + 1;
-      while (G.RTopSv <= G.RHigh && R[G.RTopSv]->WkSMat) {
-        assert(R[G.RTopSv]->MchIdx >= 0);
-        G.LTopSv = R[G.RTopSv]->MchIdx;
-        ++G.RTopSv;
+  // The tops in registers while the diagonal is followed.
+  int lt = G.LTopSv, rt = G.RTopSv;
+  while (lt <= G.LHigh && (L[lt]->WkSMat || L[lt]->WkSNoMat)) {
+    if (L[lt]->WkSMat) {
+      assert(L[lt]->MchIdx >= 0);  // a matched line's partner
+      rt = L[lt]->MchIdx + 1;
+      for (const int rHigh = G.RHigh; rt <= rHigh && R[rt]->WkSMat; ++rt) {
+        assert(R[rt]->MchIdx >= 0);
+        lt = R[rt]->MchIdx;
       }
       G.AdjBtmFl = 1;
     }
-    ++G.LTopSv;
+    ++lt;
   }
+  G.LTopSv = lt;
+  G.RTopSv = rt;
   if (G.AdjBtmFl == 1) {
     const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
@@ -114,6 +118,20 @@ void WindowScan(MchState& G) {
           ++G.MatchCt;
           ++G.Lindx2;
           ++G.Rindx2;
+          // The turns that follow while their pairs stay equal, in one go:
+          // each is one unit, as when taken one at a time, and the run stops
+          // where the next turn's unit would pass the bound, so that turn
+          // then finds the bound as it would have.
+          const int l = G.Lindx2, r = G.Rindx2;
+          const std::int64_t room =
+              std::min<std::int64_t>({G.Work.Room(), G.RBtmSv - r, G.LBtmSv - l});
+          const auto lim = static_cast<int>(room);
+          int n = 0;
+          while (n < lim && LI[l + n] == RI[r + n]) ++n;
+          G.Work.Take(n);
+          G.MatchCt += n;
+          G.Lindx2 = l + n;
+          G.Rindx2 = r + n;
         } else if (G.FPassSw == 1 && G.MatchCt == 1) {
           // The first pass wants long aligned regions: a candidate that
           // matches only its own line ends this start line.
@@ -141,19 +159,20 @@ void WindowScan(MchState& G) {
   }
 }
 
-// Open-addressing table from a compressed text to an old index, sized once
-// for a section's old lines (at most half full) so that filling it allocates
-// nothing per line. An empty slot holds -1; a slot holds the old index most
-// recently stored for its text, whose record gives the text to compare, and
-// 16 bits of the text's hash, so that a probe passes a slot of another text
-// without loading that text's record (a cache miss a probe, most of the
-// table's cost otherwise). Indexes fit in 16 bits, which keeps a section's
+// Open-addressing table from a compressed text to the old lines with it,
+// sized once for a section's old lines (at most half full) so that filling
+// it allocates nothing per line. A slot holds the lowest and the highest old
+// index stored for its text (-1 when the slot is free), whose records give
+// the text to compare, and 32 bits of the text's hash, so that a probe
+// passes a slot of another text without loading that text's record (a cache
+// miss a probe otherwise). Indexes fit in 16 bits, which keeps a section's
 // table in the second-level cache.
 class TextTable {
  public:
   struct Entry {
-    std::int16_t Idx = -1;  // the old index, -1 when the slot is free
-    std::uint16_t Tag = 0;  // the top 16 bits of its text's hash
+    std::int16_t First = -1;  // the lowest old index with the text, -1 when the slot is free
+    std::int16_t Last = -1;   // the highest one stored so far
+    std::uint32_t Tag = 0;    // the top 32 bits of its text's hash
   };
 
   explicit TextTable(int lines) {
@@ -164,40 +183,41 @@ class TextTable {
   }
 
   // The slot of w's text: the entry stored for an equal text, or a free
-  // slot (Idx -1) already tagged with w's hash, where the caller may store
-  // an index.
-  Entry& Slot(WkS** R, const WkS* w) {
+  // slot (First -1) already tagged with w's hash, where the caller may store
+  // an index. Inline: it runs once for every line of a section.
+  [[gnu::always_inline]] Entry& Slot(WkS* const* R, const WkS* w) {
     const std::uint64_t h = HashText(w);
-    const auto tag = static_cast<std::uint16_t>(h >> TAGSHIFT);
+    const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
+    Entry* const slots = slots_.data();
     for (;;) {
-      Entry& s = slots_[at];
-      if (s.Idx < 0) {
+      Entry& s = slots[at];
+      if (s.First < 0) {
         s.Tag = tag;
         return s;
       }
-      if (s.Tag == tag && SameText(R[s.Idx], w)) return s;
+      if (s.Tag == tag && SameText(R[s.First], w)) return s;
       at = (at + 1) & mask_;
     }
   }
 
-  // The index stored for w's text, -1 when there is none.
-  int Find(WkS** R, const WkS* w) { return Slot(R, w).Idx; }
-
- private:
-  static constexpr std::size_t MINSLOTS = 16;
-  static constexpr int TAGSHIFT = 48;  // the tag is the hash's top bits; the slot its low bits
-
+  // Equal compressed texts (of two records with text); a text shared by
+  // both records (the same bytes) needs no comparison.
   static bool SameText(const WkS* a, const WkS* b) {
     if (a->CLnLen != b->CLnLen) return false;
     if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
-      return std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
+      return a->LchP == b->LchP ||
+             std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
     return SameCompressed(a, b);
   }
 
+ private:
+  static constexpr std::size_t MINSLOTS = 16;
+  static constexpr int TAGSHIFT = 32;  // the tag is the hash's top bits; the slot its low bits
+
   // A mixing hash of the compressed text (the 16-bit sum of words crowds
-  // similar lines together, so it is not used here); a long line got it
-  // when it was prepared.
+  // similar lines together, so it is not used here); line preparation
+  // usually took it already.
   static std::uint64_t HashText(const WkS* w) {
     if (w->CmpHashSet || w->CmpForm != CMPFORM_PACKED) return w->CmpHash;
     return TextHash64(w->LchP, w->CLnLen);
@@ -207,78 +227,119 @@ class TextTable {
   std::size_t mask_ = 0;
 };
 
-}  // namespace
-
-// Links old lines into buckets and gives each new line its first equal old
-// line (its candidate) and each old line its next equal old line. With
-// skipMatched, matched lines take no part and the work marks of the others
-// are cleared first (the moved-line search).
-//
-// The buckets (top 13 bits of the hash) are kept as the old lines' links,
-// but the search for equal lines goes through a table keyed by the compressed
-// text: the first equal line of a bucket walk is the lowest old index with
-// that text, and the chain a bucket walk builds holds every old line with
-// that text in ascending order, so the result is the same while the work no
-// longer grows with the bucket's load (sums of words crowd similar lines
-// into few buckets).
-void BuildChains(MchState& G, bool skipMatched) {
-  WkS** L = G.L;
-  WkS** R = G.R;
+// Enters the old lines into the table in ascending order: each one's next
+// equal old line (RNx, `end` for the last of its text) and, with ids, its
+// text number (the lowest old index with its text). With skipMatched,
+// matched lines take no part and the others' work marks are cleared. A
+// template on the two searches' builds, so that each line's loop carries
+// no test of the kind of build.
+template <bool skipMatched, bool ids = !skipMatched>
+void ChainOldLines(MchState& G, TextTable& table) {
+  WkS* const* R = G.R;
   const int end = G.RBtmSv;
-  G.HTbl.assign(MAXHASH, static_cast<std::uint16_t>(end));
-  TextTable first(G.RHigh + 1);  // text -> lowest old index
-  std::vector<int> nextSame(static_cast<std::size_t>(G.RHigh) + 1, end);
-  for (int j = G.RHigh; j >= 0; --j) {
+  int* const nx = G.RNx.data();
+  int* const rid = G.RId.data();
+  const int rHigh = G.RHigh;  // held in a register: the loop's stores could alias it
+  for (int j = 0; j <= rHigh; ++j) {
     WkS* r = R[j];
-    if (skipMatched) {
+    nx[j] = end;
+    if constexpr (skipMatched) {
       if (r->WkSMat) continue;
       r->WkSNoMat = false;
     }
-    const int b = BucketOf(r->HashVal);
-    r->MchIdx = static_cast<std::int16_t>(G.HTbl[b]);
-    r->HChain = NOTSETUP;
-    G.HTbl[b] = static_cast<std::uint16_t>(j);
-    if (r->LchP == nullptr) continue;
-    TextTable::Entry& slot = first.Slot(R, r);
-    if (slot.Idx >= 0) nextSame[static_cast<std::size_t>(j)] = slot.Idx;
-    slot.Idx = static_cast<std::int16_t>(j);
+    if (r->LchP == nullptr) {
+      if constexpr (ids) rid[j] = -2;
+      continue;
+    }
+    TextTable::Entry& slot = table.Slot(R, r);
+    if (slot.First < 0) {
+      slot.First = static_cast<std::int16_t>(j);
+    } else {
+      nx[slot.Last] = j;
+    }
+    slot.Last = static_cast<std::int16_t>(j);
+    if constexpr (ids) rid[j] = slot.First;
   }
-  for (int i = 0; i <= G.LHigh; ++i) {
+}
+
+// Gives each new line its candidate, the lowest old index with its text
+// (MchIdx), or WkSNoMat when no old line has it; with ids, also its text
+// number and its marks in LBar and LNoMat. With skipMatched, matched lines
+// take no part and the others' work marks are cleared. A template, as
+// ChainOldLines is.
+template <bool skipMatched, bool ids = !skipMatched>
+void FindCandidates(MchState& G, TextTable& table) {
+  WkS* const* L = G.L;
+  WkS* const* R = G.R;
+  const int end = G.RBtmSv;
+  int* const lid = G.LId.data();
+  const int* const rid = G.RId.data();
+  int along = end;  // the old line equal to the last new line, when known
+  // Held in registers: the loop's stores could alias them.
+  const int lHigh = G.LHigh, rHigh = G.RHigh;
+  LineBits& noMat = G.LNoMat;
+  LineBits& bar = G.LBar;
+  for (int i = 0; i <= lHigh; ++i) {
     WkS* l = L[i];
-    if (skipMatched) {
+    if constexpr (skipMatched) {
       if (l->WkSMat) continue;
       l->WkSNoMat = false;
     }
     int j = end;
     if (l->LchP != nullptr) {
-      const int k = first.Find(R, l);
-      if (k >= 0) j = k;
-    }
-    if (j == end) {
-      l->WkSNoMat = true;
-    } else if (R[j]->HChain == NOTSETUP) {
-      for (int k = j; k != end; k = nextSame[static_cast<std::size_t>(k)])
-        R[k]->HChain = static_cast<std::int16_t>(nextSame[static_cast<std::size_t>(k)]);
+      // Mostly the old line after the last one found is equal: its number
+      // is then the candidate, without a look into the table. The numbers
+      // count all old lines, so the moved-line search always looks.
+      const int g = along + 1;
+      if (ids && g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+          TextTable::SameText(R[g], l)) {
+        j = rid[g];
+        along = g;
+      } else {
+        const int k = table.Slot(R, l).First;
+        if (k >= 0) j = along = k;
+      }
     }
     l->MchIdx = static_cast<std::int16_t>(j);
+    const bool none = j == end || l->WkSNoMat;
+    l->WkSNoMat = none;
+    if constexpr (ids) {
+      lid[i] = j == end ? -1 : j;
+      if (none) noMat.Set(i);
+      if (l->WkSBar) bar.Set(i);
+    }
   }
-  for (int j = 0; j <= G.RHigh; ++j) {
-    if (skipMatched && R[j]->WkSMat) continue;
-    if (R[j]->HChain == NOTSETUP) R[j]->HChain = static_cast<std::int16_t>(end);
+}
+
+}  // namespace
+
+// Gives each new line its first equal old line (its candidate) and each old
+// line its next equal old line, through a table keyed by the compressed
+// text, whose work does not grow with how many lines share a 16-bit hash:
+// the candidate is the lowest old index with the text and a chain holds
+// every old line with it in ascending order. With skipMatched, matched lines
+// take no part and the work marks of the others are cleared first (the
+// moved-line search); the text numbers of the first build stand.
+void BuildChains(MchState& G, bool skipMatched) {
+  const bool ids = !skipMatched;
+  const auto nr = static_cast<std::size_t>(G.RHigh) + 1;
+  // Every place is written below; the end record's place is never followed.
+  G.RNx.Size(nr + 1);
+  G.RNx[nr] = G.RBtmSv;
+  if (ids) {
+    G.RId.Size(nr);
+    G.LId.Size(static_cast<std::size_t>(G.LHigh) + 1);
+    G.LBar.Reset(G.LHigh + 2);
+    G.LNoMat.Reset(G.LHigh + 2);
   }
-  if (skipMatched) return;
-  // Text numbers: the lowest old index with the text, handed up each chain
-  // of equal old lines in ascending order (no text is looked up again).
-  G.RId.assign(static_cast<std::size_t>(G.RHigh) + 1, -2);
-  G.LId.assign(static_cast<std::size_t>(G.LHigh) + 1, -1);
-  for (int j = 0; j <= G.RHigh; ++j) {
-    const auto u = static_cast<std::size_t>(j);
-    if (R[j]->LchP == nullptr) continue;
-    if (G.RId[u] == -2) G.RId[u] = j;  // the first old line with its text
-    if (nextSame[u] != end) G.RId[static_cast<std::size_t>(nextSame[u])] = G.RId[u];
+  TextTable table(G.RHigh + 1);
+  if (skipMatched) {
+    ChainOldLines<true>(G, table);
+    FindCandidates<true>(G, table);
+  } else {
+    ChainOldLines<false>(G, table);
+    FindCandidates<false>(G, table);
   }
-  for (int i = 0; i <= G.LHigh; ++i)
-    if (L[i]->MchIdx != end) G.LId[static_cast<std::size_t>(i)] = L[i]->MchIdx;
 }
 
 }  // namespace kvex::findmch
@@ -308,21 +369,14 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
   G.L = LFBkP->WkPP.data();
   G.R = RFBkP->WkPP.data();
 
-  // 2. Candidate chains; the end records point at each other.
+  // 2. Candidate chains and text numbers; the end records point at each
+  // other. The flags the window walks look for are kept in bit arrays too.
   BuildChains(G, false);
   G.L[G.LBtmSv]->MchIdx = static_cast<std::int16_t>(G.RBtmSv);
   G.R[G.RBtmSv]->MchIdx = static_cast<std::int16_t>(G.LBtmSv);
-  if (!MP->FMvLns) G.HTbl = {};
-  // The flags the window walks look for, and the chain links, also in
-  // arrays of their own.
-  G.LBar.Reset(G.LHigh + 2);
-  G.LNoMat.Reset(G.LHigh + 2);
-  for (int i = 0; i <= G.LHigh + 1; ++i) {
-    if (G.L[i]->WkSBar) G.LBar.Set(i);
-    if (G.L[i]->WkSNoMat) G.LNoMat.Set(i);
-  }
-  G.RNx.resize(static_cast<std::size_t>(G.RBtmSv) + 1);
-  for (int j = 0; j <= G.RBtmSv; ++j) G.RNx[static_cast<std::size_t>(j)] = G.R[j]->HChain;
+  // The end record's marks; BuildChains took the lines' marks.
+  if (G.L[G.LBtmSv]->WkSBar) G.LBar.Set(G.LBtmSv);
+  if (G.L[G.LBtmSv]->WkSNoMat) G.LNoMat.Set(G.LBtmSv);
 
   // 3. The coarse first pass runs only when both sides are large enough.
   G.HMtLIdx = G.HMtRIdx = 0;

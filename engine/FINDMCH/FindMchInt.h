@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +57,8 @@ class WorkCount {
     spent_ += n;
     return true;
   }
+  // Units that may still be taken.
+  std::int64_t Room() const { return bound_ - spent_; }
   bool Out() const { return out_; }
   std::int64_t Spent() const { return spent_; }
 
@@ -99,6 +102,30 @@ class LineBits {
 
  private:
   std::vector<std::uint64_t> w_;
+};
+
+// An array of numbers sized once a section and written in full before it is
+// read, so that sizing it clears nothing (a vector would fill it first).
+class NumArray {
+ public:
+  // Sizes the array for n numbers; their values are undefined until written.
+  void Size(std::size_t n) {
+    if (n > room_) {
+      p_ = std::make_unique_for_overwrite<int[]>(n);
+      room_ = n;
+    }
+    n_ = n;
+  }
+  int* data() { return p_.get(); }
+  const int* data() const { return p_.get(); }
+  int& operator[](std::size_t i) { return p_[i]; }
+  int operator[](std::size_t i) const { return p_[i]; }
+  std::size_t size() const { return n_; }
+  std::vector<int> Copy() const { return {p_.get(), p_.get() + n_}; }
+
+ private:
+  std::unique_ptr<int[]> p_;
+  std::size_t n_ = 0, room_ = 0;
 };
 
 // The matcher's working state for one section. FindMchBounded creates it
@@ -145,18 +172,16 @@ struct MchState {
   int LstSvL1t = -1, LstTopL = -1, LstTopR = -1;  // cached top fence: the SvL1 it is for and the fence pair; -1 none; reset by SetMatch
   int LstSvL1b = -1, LstBtmL = -1, LstBtmR = -1;  // cached bottom fence, in the same way
 
-  // Bucket table on the top 13 bits of the hash (BuildChains); empty when
-  // released, which happens at once unless the moved-line search needs it.
-  std::vector<std::uint16_t> HTbl;
-
   // A number per line for its text: the lowest old index with that text;
   // -1 for a new line whose text no old line has, -2 for an old record
   // without text. Two lines are equal exactly when their numbers are, so
-  // the searches compare numbers held close together instead of records.
-  std::vector<int> LId, RId;
-  // Each old line's next old line with the same text (HChain), in an array
-  // of its own for the same reason.
-  std::vector<int> RNx;
+  // the searches and the span walks compare numbers held close together
+  // instead of records and texts. Set by the first BuildChains of a section
+  // and kept for the whole section (a cut only lowers LHigh and RHigh).
+  NumArray LId, RId;
+  // Each old line's next old line with the same text (RBtmSv after the
+  // last), in an array of its own for the same reason: BuildChains.
+  NumArray RNx;
   // WkSBar and WkSNoMat of the new-file lines while the windows are searched
   // (kept with the records' flags by every routine that sets them).
   LineBits LBar, LNoMat;
@@ -176,7 +201,8 @@ struct MchState {
 };
 
 // Full line equality: same hash, same word count, same compressed text; a
-// record without text (an end record) equals nothing.
+// record without text (an end record) equals nothing. The text numbers
+// (LId, RId) stand for it inside a section.
 bool LineEq(const WkS* a, const WkS* b);
 // Compressed texts of a and b (of equal word counts) equal, one of them or
 // both kept only as read.
@@ -185,12 +211,19 @@ bool SameCompressed(const WkS* a, const WkS* b);
 // Line equality of the pair (l, r) for the span walks, false for any index
 // outside the processable lines so that no walk steps onto or past an end
 // record. The walks compare whole lines, not hash values alone: two
-// different lines that share a hash are never marked as matched.
-bool PairEq(const MchState& G, int l, int r);
+// different lines that share a hash are never marked as matched. The text
+// numbers answer it exactly (equal numbers, equal compressed texts), so a
+// walk reads two numbers a pair instead of two records and their texts.
+inline bool PairEq(const MchState& G, int l, int r) {
+  if (l < 0 || r < 0 || l > G.LHigh || r > G.RHigh) return false;
+  return G.LId.data()[l] == G.RId.data()[r];
+}
 
-// Fills the bucket table with the current old lines and links each new line
-// to its first equal old line; the chains are shared by all new lines of one
-// text. With skipMatched, matched lines on either side are left out.
+// Links each new line to its first equal old line (its candidate: MchIdx, or
+// WkSNoMat when there is none) and each old line to its next equal old line
+// (RNx); the chains are shared by all new lines of one text. Without
+// skipMatched it also numbers the texts (LId, RId) and takes the new lines'
+// WkSBar and WkSNoMat marks into LBar and LNoMat. With skipMatched, matched lines on either side are left out.
 void BuildChains(MchState& G, bool skipMatched);
 
 // FindMch with the given bounds, saying what each search spent.

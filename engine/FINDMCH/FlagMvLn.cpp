@@ -13,19 +13,15 @@ std::uint64_t PairKey(int a, int b) {
          static_cast<std::uint32_t>(b);
 }
 
-// Takes the free marks and the old lines' chain links into arrays of their
-// own and counts the text pairs of adjacent free old lines.
+// Takes the free marks into arrays of their own and counts the text pairs
+// of adjacent free old lines (BuildChains left the chain links in RNx).
 void SetUpArrays(MchState& G) {
   const auto nl = static_cast<std::size_t>(G.LHigh) + 1;
   const auto nr = static_cast<std::size_t>(G.RHigh) + 1;
   G.LFr.assign(nl, 0);
   G.RFr.assign(nr, 0);
-  G.RNx.assign(nr, G.RHigh + 1);
   for (std::size_t i = 0; i < nl; ++i) G.LFr[i] = !G.L[i]->WkSMat && !G.L[i]->WkSNoMat;
-  for (std::size_t j = 0; j < nr; ++j) {
-    G.RFr[j] = !G.R[j]->WkSMat && !G.R[j]->WkSNoMat;
-    if (!G.R[j]->WkSMat) G.RNx[j] = G.R[j]->HChain;
-  }
+  for (std::size_t j = 0; j < nr; ++j) G.RFr[j] = !G.R[j]->WkSMat && !G.R[j]->WkSNoMat;
   G.OldPairs.clear();
   for (std::size_t j = 0; j + 1 < nr; ++j)
     if (G.RFr[j] && G.RFr[j + 1] && G.RId[j] >= 0 && G.RId[j + 1] >= 0)
@@ -153,7 +149,6 @@ void FlagMvLn(MchState& G) {
     SmvSpan(G);
     if (G.Work.Out()) break;
   }
-  G.HTbl = {};
 }
 
 // Files the run just measured, backed up over free equal pairs above it

@@ -11,10 +11,17 @@ namespace {
 void CutSide(FileBk* F, int Xi, int OtherXi) {
   std::vector<WkS*>& idx = F->WkPP;
   WkS* end = idx[static_cast<std::size_t>(Xi)]->FwdLnk;
+  // A list of only indexed records (as many as the index holds, with the
+  // end record in its place) has each record at its index: the new end
+  // record is then the list's record Xi + 1, and nothing needs counting.
+  const bool allIndexed =
+      F->WkSNum == F->High + 2 && idx[static_cast<std::size_t>(F->High) + 1] != nullptr;
   idx[static_cast<std::size_t>(Xi) + 1] = end;
   F->High = static_cast<std::int16_t>(Xi);
 
-  if (F->WkSNum != Xi + 2) {
+  if (allIndexed) {
+    F->WkSNum = static_cast<std::int16_t>(Xi + 2);
+  } else if (F->WkSNum != Xi + 2) {
     // Records behind the new end are unlinked; their memory belongs to the
     // section arena and goes with the section.
     int n = 0;

@@ -1,5 +1,7 @@
 // Marking a span as matched, resolving the gaps the first pass bridged, and
 // recording the first pass's cut point.
+#include <algorithm>
+
 #include "FindMchInt.h"
 
 namespace kvex::findmch {
@@ -56,15 +58,40 @@ void SetMatch(MchState& G) {
 
   // The walk keeps within the span's last pair and stops where the probe
   // finds no continuation, so it never leaves the path the scan measured.
-  for (int i = 0; i < S.SpanCt && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
-    if (PairEq(G, G.Lindex, G.Rindex)) {
-      if (L[G.Lindex]->WkSMat || R[G.Rindex]->WkSMat) break;
-      Link(G, G.Lindex, G.Rindex);
-      ++G.Lindex;
-      ++G.Rindex;
-      ++i;
-      continue;
+  const int* const LI = G.LId.data();
+  const int* const RI = G.RId.data();
+  // The pairs a run of equal lines may reach: within the span and among the
+  // processable lines (PairEq is false past them).
+  const int lLim = std::min<int>(S.SvL2, G.LHigh), rLim = std::min<int>(S.SvR2, G.RHigh);
+  const int count = S.SpanCt;  // the walk changes no span
+  for (int i = 0; i < count && G.Lindex <= S.SvL2 && G.Rindex <= S.SvR2;) {
+    // A run of equal pairs, walked with the indexes in registers and one
+    // bound for the pairs it may take: most of a span is one such run.
+    const int l0 = G.Lindex, r0 = G.Rindex;
+    const int most = std::min({count - i, lLim - l0 + 1, rLim - r0 + 1});
+    const int* const li = LI + l0;
+    const int* const ri = RI + r0;
+    WkS* const* const ls = L + l0;
+    WkS* const* const rs = R + r0;
+    int n = 0;
+    bool blocked = false;
+    for (; n < most && li[n] == ri[n]; ++n) {
+      WkS* a = ls[n];
+      WkS* b = rs[n];
+      if ((a->WkSMat | b->WkSMat) != 0) {
+        blocked = true;
+        break;
+      }
+      a->MchIdx = static_cast<std::int16_t>(r0 + n);
+      b->MchIdx = static_cast<std::int16_t>(l0 + n);
+      a->WkSMat = b->WkSMat = true;
     }
+    const bool moved = n > 0;
+    i += n;
+    G.Lindex = l0 + n;
+    G.Rindex = r0 + n;
+    if (blocked) break;
+    if (moved) continue;  // the loop's own test decides whether the span goes on
     const auto p = SetNxtP(G, G.Lindex, G.Rindex);
     if (!p || p->L > S.SvL2 || p->R > S.SvR2) break;  // off the span's path
     if (p->L == G.Lindex + 2 && p->R == G.Rindex + 2) {
@@ -81,7 +108,7 @@ void SetMatch(MchState& G) {
         NoMat(G, G.Lindex + 1);
       }
     } else {
-      for (int l = G.Lindex; l < p->L; ++l) NoMat(G, l);
+      for (int k = G.Lindex; k < p->L; ++k) NoMat(G, k);
     }
     G.Lindex = p->L;
     G.Rindex = p->R;

@@ -15,11 +15,15 @@ constexpr int RSlots[SlotSize] = {1, 0, 1, 2, 0, 2, 1, 2};
 // The first probe point from (LLidx, RRidx) where three pairs in a row are
 // equal, or none when no such point lies within the section.
 std::optional<ProbePoint> SetNxtP(const MchState& G, int LLidx, int RRidx) {
+  const int* const LI = G.LId.data();
+  const int* const RI = G.RId.data();
   for (int n = 0; n < SlotSize; ++n) {
     const int j = LLidx + LSlots[n];
     const int k = RRidx + RSlots[n];
-    if (j + 2 <= G.LHigh && k + 2 <= G.RHigh && LineEq(G.L[j], G.R[k]) &&
-        LineEq(G.L[j + 1], G.R[k + 1]) && LineEq(G.L[j + 2], G.R[k + 2]))
+    // Equal text numbers are equal lines; the bounds keep the three pairs
+    // among the processable lines.
+    if (j + 2 <= G.LHigh && k + 2 <= G.RHigh && LI[j] == RI[k] && LI[j + 1] == RI[k + 1] &&
+        LI[j + 2] == RI[k + 2])
       return ProbePoint{j, k};
   }
   return std::nullopt;

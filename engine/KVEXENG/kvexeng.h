@@ -49,7 +49,6 @@ inline constexpr int MAXBUF = 32256;   // bytes of each input file's read buffer
 static_assert(MAXBUF <= 65535, "read-buffer offsets are 16-bit");
 // A line fits the read buffer with its line end, so one read always holds it.
 static_assert(MAXLINE + 2 <= MAXBUF, "a whole line and its line end fit one read buffer");
-inline constexpr int MAXHASH = 8192;   // buckets of the matcher's hash table
 inline constexpr int MAXSTK = 7;       // lines held by the change listing's context stack
 inline constexpr int SPANHIGH = 9;     // last usable entry of the span list
 inline constexpr int FPMINCT = 4;      // least run length the first pass bridges
@@ -122,7 +121,7 @@ struct WkS {
   bool WkSVbFL = false;   // a line of the Visual Basic form section (the form filter)
   std::int16_t MchIdx = 0;  // the partner's index, a candidate while the matcher runs; end records: each other's index
   // Like the two lengths, fields of their own in room the record has anyway.
-  std::int16_t HChain = 0;    // old lines: next old line with identical text (the matcher's)
+  std::int16_t HChain = 0;    // the old file's end record: a count set with the end marks (the matcher keeps its chains in arrays of its own)
   std::int16_t ItemLen = 0;   // first line of a match, reformat, insert or delete run: its length (the listing's)
   std::uint16_t HashVal = 0;
   std::int64_t RecNum = 0;     // line number in its file (64-bit: files of any length)

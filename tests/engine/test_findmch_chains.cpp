@@ -1,7 +1,7 @@
 // The candidate chains against a plain walk of the hash buckets: the first
 // equal old line of a new line's bucket is its candidate, the equal old lines
 // behind it are chained in ascending order, and a new line with none gets
-// WkSNoMat. Texts are drawn from a few that share hashes and buckets, and
+// WkSNoMat; the text numbers against their definition. Texts are drawn from a few that share hashes and buckets, and
 // empty lines, so that every bucket holds lines that differ.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,11 @@ namespace {
 using namespace kvex;
 using namespace kvex::findmch;
 
+// What the searches read of the chains: each new line's candidate and mark,
+// the chain of equal old lines from each candidate, and the text numbers.
 struct Marks {
-  std::vector<int> lIdx, lNoMat, rIdx, rChain, table;
+  std::vector<int> lIdx, lNoMat, lId, rId;
+  std::vector<std::vector<int>> chains;
   bool operator==(const Marks&) const = default;
 };
 
@@ -28,23 +31,43 @@ void IndexAll(FileBk& F) {
   }
 }
 
-Marks Take(const MchState& G) {
+// The marks with each chain followed by next(j).
+template <typename Next>
+Marks Take(const MchState& G, Next next) {
   Marks m;
   for (int i = 0; i <= G.LHigh; ++i) {
     m.lIdx.push_back(G.L[i]->MchIdx);
     m.lNoMat.push_back(G.L[i]->WkSNoMat);
+    std::vector<int> chain;
+    if (!G.L[i]->WkSMat)
+      for (int j = G.L[i]->MchIdx; j >= 0 && j < G.RBtmSv; j = next(j)) chain.push_back(j);
+    m.chains.push_back(chain);
   }
-  for (int j = 0; j <= G.RHigh; ++j) {
-    m.rIdx.push_back(G.R[j]->MchIdx);
-    m.rChain.push_back(G.R[j]->HChain);
-  }
-  m.table.assign(G.HTbl.begin(), G.HTbl.end());
   return m;
 }
 
+// Text numbers by their definition: the lowest old index with an equal line.
+void PlainIds(const MchState& G, Marks& m) {
+  for (int i = 0; i <= G.LHigh; ++i) {
+    int id = -1;
+    for (int j = 0; j <= G.RHigh && id < 0; ++j)
+      if (LineEq(G.L[i], G.R[j])) id = j;
+    m.lId.push_back(id);
+  }
+  for (int j = 0; j <= G.RHigh; ++j) {
+    int id = -2;
+    for (int k = 0; k <= j && id < 0; ++k)
+      if (LineEq(G.R[k], G.R[j])) id = k;
+    m.rId.push_back(id);
+  }
+}
+
+// Buckets on the top 13 bits of the 16-bit hash.
+constexpr int kBuckets = 8192;
+
 // The bucket walk as the matcher describes it, line by line.
 void BucketWalk(MchState& G, bool skipMatched) {
-  std::vector<std::uint16_t> head(MAXHASH, static_cast<std::uint16_t>(G.RBtmSv));
+  std::vector<std::uint16_t> head(kBuckets, static_cast<std::uint16_t>(G.RBtmSv));
   for (int j = G.RHigh; j >= 0; --j) {
     WkS* r = G.R[j];
     if (skipMatched) {
@@ -81,7 +104,6 @@ void BucketWalk(MchState& G, bool skipMatched) {
     if (skipMatched && G.R[j]->WkSMat) continue;
     if (G.R[j]->HChain == NOTSETUP) G.R[j]->HChain = static_cast<std::int16_t>(G.RBtmSv);
   }
-  G.HTbl = head;
 }
 
 TEST(CandidateChains, SameAsBucketWalk) {
@@ -118,11 +140,18 @@ TEST(CandidateChains, SameAsBucketWalk) {
       G.LHigh = s.NFB.High;
       G.RHigh = s.OFB.High;
       G.RBtmSv = G.RHigh + 1;
-      if (way == 0)
+      if (way == 0) {
         BuildChains(G, skipMatched);
-      else
+        got[way] = Take(G, [&G](int j) { return G.RNx[static_cast<std::size_t>(j)]; });
+        if (!skipMatched) {
+          got[way].lId = G.LId.Copy();
+          got[way].rId = G.RId.Copy();
+        }
+      } else {
         BucketWalk(G, skipMatched);
-      got[way] = Take(G);
+        got[way] = Take(G, [&G](int j) { return static_cast<int>(G.R[j]->HChain); });
+        if (!skipMatched) PlainIds(G, got[way]);
+      }
     }
     ASSERT_TRUE(got[0] == got[1]) << "case " << k;
   }

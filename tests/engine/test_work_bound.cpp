@@ -4,6 +4,7 @@
 // the bound still accounting for every line of both files once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct BoundCase {
   const char* name;
   int lines;
-  int kind;  // 0: a,a,b,b against a,b; 1: a,b,c against c,b,a; 2: seeded two letters
+  int kind;  // 0: a,a,b,b against a,b; 1: a,b,c against c,b,a; 2: seeded two letters;
+             // 3: a cycle of 37 lines against the same cycle turned by 11 (long runs)
   bool final;
 };
 
@@ -103,6 +105,10 @@ void Make(const BoundCase& c, std::vector<std::string>& nw, std::vector<std::str
       case 1:
         nw.push_back(std::string(1, static_cast<char>('a' + i % 3)));
         old.push_back(std::string(1, static_cast<char>('c' - i % 3)));
+        break;
+      case 3:
+        nw.push_back("x" + std::to_string(i % 37));
+        old.push_back("x" + std::to_string((i + 11) % 37));
         break;
       default:
         nw.push_back(next() % 2 ? "a" : "b");
@@ -161,6 +167,18 @@ TEST_P(BoundEnd, EndsWhereAStepWouldPassIt) {
     EXPECT_EQ(kvextest::CheckMatchInvariants(cut.NFB, cut.OFB), "");
   }
 
+  // Every unit of the window search is one turn or one back-up pair, so a
+  // search that ends at its bound has spent the bound exactly, whichever
+  // step it was taking: also inside a run of equal pairs, which the scan
+  // measures in one go.
+  const std::int64_t last = std::min<std::int64_t>(need.Window - 1, 1500);
+  for (std::int64_t window = 1; window <= last; ++window) {
+    Section cut(nw, old, c.final, true);
+    const WorkSpent v = RunBounded(cut, window, 0);
+    ASSERT_TRUE(v.WindowOut) << "window bound " << window;
+    ASSERT_EQ(v.Window, window) << "window bound " << window;
+  }
+
   Section moved(nw, old, c.final, true);
   const WorkSpent m = RunBounded(moved, kUnbounded, need.Moved - 1);
   EXPECT_TRUE(m.MovedOut);
@@ -174,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundEnd,
                                            BoundCase{"PairsAgainstAlternatingCut", 200, 0, false},
                                            BoundCase{"Reversed", 150, 1, true},
                                            BoundCase{"TwoLettersCut", 300, 2, false},
-                                           BoundCase{"TwoLetters", 300, 2, true}),
+                                           BoundCase{"TwoLetters", 300, 2, true},
+                                           BoundCase{"TurnedCycle", 222, 3, true}),
                          kvextest::ByCaseName());
 
 // ---- The listing at the bound ------------------------------------------------------
