@@ -56,15 +56,21 @@ void RestoreTextAsRead(FileBk& F, WkS* W) {
   W->UCLnLen = static_cast<std::int16_t>(len);
 }
 
-// The reformat test on a pair whose texts are in place: the longer text has
-// something other than blanks past the shorter one, or the common part differs.
+// The reformat test on two texts as read (a of na characters, b of nb): the
+// longer text has something other than blanks past the shorter one, or the
+// common part differs.
+inline bool TextsDiffer(const char* a, int na, const char* b, int nb, bool igCase) {
+  const int shorter = na < nb ? na : nb;
+  const char* longer = na < nb ? b : a;
+  const int longerLen = na < nb ? nb : na;
+  for (int k = shorter; k < longerLen; ++k)
+    if (longer[k] != BLKCHAR) return true;
+  return !SameChars(a, b, shorter, igCase);
+}
+
+// The same test on a pair whose texts are in place.
 inline bool TextsDiffer(const WkS* N, const WkS* O, bool igCase) {
-  int nl = N->UCLnLen, ol = O->UCLnLen;
-  int shorter = nl < ol ? nl : ol;
-  const WkS* longer = nl < ol ? O : N;
-  for (int k = shorter; k < longer->UCLnLen; ++k)
-    if (longer->LchP[k] != BLKCHAR) return true;
-  return !SameChars(N->LchP, O->LchP, shorter, igCase);
+  return TextsDiffer(N->LchP, N->UCLnLen, O->LchP, O->UCLnLen, igCase);
 }
 
 // The options the passes below test on every line, read once per section:
@@ -210,6 +216,237 @@ std::int64_t NewPass(Run& R) {
   return reformed;
 }
 
+// The one-pass form of the plain passes (see OnePass): the run totals it
+// found, added only once the whole section was classified.
+struct OnePassTally {
+  std::int64_t inserted = 0, matched = 0, reformed = 0, deleted = 0;
+};
+
+// Puts W's text as read back as RestoreTextAsRead does and returns it with
+// its length; a line whose text is in memory (the common case) takes the
+// short way.
+inline const char* TextInPlace(FileBk& F, WkS* W, int* len) {
+  if (!W->TextOut && W->RawP != nullptr) {
+    const int n = W->RawLen > 0 ? W->RawLen : 0;
+    W->LchP = W->RawP;
+    W->UCLnLen = static_cast<std::int16_t>(n);
+    *len = n;
+    return W->RawP;
+  }
+  RestoreTextAsRead(F, W);
+  *len = W->UCLnLen;
+  return W->LchP;
+}
+
+// The old lines [from, to) of a one-pass classification, which no new line
+// claimed: each gets its text back and joins the open delete run (delOpen,
+// delLen), as OldPass would count it. False when one of them is matched after
+// all (its partner comes later among the new lines: the partners do not
+// follow the old file's order).
+bool OldGap(FileBk& F, WkS* const* O, int from, int to, WkS*& delOpen, int& delLen,
+            OnePassTally& t) {
+  for (int j = from; j < to; ++j) {
+    WkS* D = O[j];
+    if (D->WkSMat) return false;
+    int len = 0;
+    TextInPlace(F, D, &len);
+    if (delOpen == nullptr) {
+      delOpen = D;
+      delLen = 0;
+    }
+    ++delLen;
+    ++t.deleted;
+  }
+  return true;
+}
+
+// Writes the length of the open run on its first line and closes it.
+inline void CloseRun(WkS*& first, int len) {
+  if (first != nullptr) first->ItemLen = static_cast<std::int16_t>(len);
+  first = nullptr;
+}
+
+// What the reformat test of the one-pass form compares: the texts as read,
+// the same with letters folded ("icas"), or nothing ("rovr").
+enum class RefmTest { Exact, Folded, None };
+
+// The reformat test of kind T on two texts as read.
+template <RefmTest T>
+inline bool PairDiffers(const char* a, int na, const char* b, int nb) {
+  if constexpr (T == RefmTest::None)
+    return false;
+  else
+    return TextsDiffer(a, na, b, nb, T == RefmTest::Folded);
+}
+
+// The one-pass form's common step, kept apart so that it stays short: from
+// new line i on, while the new line is matched to the old line after the
+// last partner (next), both texts are in memory, of equal length and pass
+// the reformat test, the line joins the open match run, both get their texts
+// back, and next moves on. Returns the new line it stopped at, which the
+// general step of OnePass takes (n: no line left). The old index runs up to
+// the end record, which is no partner. A record whose RawP is set holds its
+// text (a let-go text leaves RawP null), so TextOut needs no look here.
+template <RefmTest T>
+int ExtendMatchRun(WkS* const* L, WkS* const* O, int i, int n, int& next) {
+  WkS* const* Lp = L + i;
+  WkS* const* const Lend = L + n;
+  std::ptrdiff_t j = next;
+  for (; Lp != Lend; ++Lp, ++j) {
+    WkS* W = *Lp;
+    if (!W->WkSMat || W->MchIdx != j) break;
+    WkS* P = O[j];
+    if (!P->WkSMat) break;
+    char* wt = W->RawP;
+    char* pt = P->RawP;
+    if (wt == nullptr || pt == nullptr) break;
+    const std::ptrdiff_t len = W->RawLen;
+    if (len != P->RawLen) break;
+    if (wt == pt) {
+      // Twin lines share one text as read (see TwinLines.h): equal by then.
+      if (len < 0) break;
+    } else if constexpr (T == RefmTest::Exact) {
+      // The lengths of most lines first; a negative one goes to the general step.
+      if (static_cast<std::size_t>(len - 16) <= INLINECMPLEN - 16) {
+        if (!SameBytes16To64(wt, pt, len)) break;
+      } else if (static_cast<std::size_t>(len) < 16) {
+        if (!SameBytes(wt, pt, static_cast<int>(len))) break;
+      } else if (len > INLINECMPLEN) {
+        if (std::memcmp(wt, pt, static_cast<std::size_t>(len)) != 0) break;
+      } else {
+        break;
+      }
+    } else {
+      if (len < 0) break;
+      if constexpr (T == RefmTest::Folded) {
+        if (!SameCharsFolded(wt, pt, static_cast<int>(len))) break;
+      }
+    }
+    W->LchP = wt;
+    W->UCLnLen = static_cast<std::int16_t>(len);
+    P->LchP = pt;
+    P->UCLnLen = static_cast<std::int16_t>(len);
+  }
+  next = static_cast<int>(j);
+  return static_cast<int>(Lp - L);
+}
+
+// OldPass<false>, NewPass<false> and MeasureRefmRuns in one pass over the
+// new lines, for a section whose matched pairs follow each other in both
+// files' order (as the window search pairs them): a matched new line's
+// partner gets its text back and the reformat test where the new line meets
+// it, and the old lines between two partners are the section's deleted
+// lines. The old file's lines are then visited once, where a partner or a
+// gap brings them up, rather than in a pass of their own. Run lengths are
+// kept in locals and written on the run's first line when it closes.
+// Returns false, having added nothing to the totals, when the section does
+// not fit that form (a partner before an earlier one's, or index arrays that
+// do not hold the line lists); what it wrote on the records then is what the
+// two passes write again.
+template <RefmTest T>
+bool OnePass(Run& R) {
+  MS& M = R.M;
+  FileBk& NF = R.NFB;
+  FileBk& OF = R.OFB;
+  // Without don't-process lines the index arrays hold the line lists in
+  // order, each followed by its end record.
+  const int nLines = NF.WkSNum - 1, oLines = OF.WkSNum - 1;
+  if (nLines < 0 || oLines < 0 || nLines != NF.High + 1 || oLines != OF.High + 1) return false;
+  if (NF.WkPP.size() < static_cast<std::size_t>(nLines) + 1 ||
+      OF.WkPP.size() < static_cast<std::size_t>(oLines) + 1)
+    return false;
+  if ((nLines > 0 && NF.WkPP[0] != NF.TopWkS) || (oLines > 0 && OF.WkPP[0] != OF.TopWkS))
+    return false;
+  WkS* const* L = NF.WkPP.data();
+  WkS* const* O = OF.WkPP.data();
+  // ExtendMatchRun looks at O[next] up to the end record.
+  if (O[oLines] == nullptr || O[oLines]->WkSMat) return false;
+
+  const bool loRefm = M.LoRefm;
+  OnePassTally t;
+  WkS* insOpen = nullptr;  // first line of the open insert run
+  WkS* matOpen = nullptr;  // first line of the open match run
+  WkS* refOpen = nullptr;  // first line of the open run of reformatted pairs
+  WkS* delOpen = nullptr;  // first old line of the open delete run
+  int insLen = 0, matLen = 0, refLen = 0, delLen = 0;
+  int next = 0;  // the old line after the last partner met
+  for (int i = 0; i < nLines;) {
+    WkS* W = L[i++];
+    int wl = 0;
+    if (!W->WkSMat) {
+      TextInPlace(NF, W, &wl);
+      CloseRun(matOpen, matLen);
+      CloseRun(refOpen, refLen);
+      if (insOpen == nullptr) {
+        insOpen = W;
+        insLen = 0;
+      }
+      ++insLen;
+      ++t.inserted;
+      continue;
+    }
+    const int m = W->MchIdx;
+    if (m < next || m >= oLines) return false;
+    if (m > next && !OldGap(OF, O, next, m, delOpen, delLen, t)) return false;
+    WkS* P = O[m];
+    if (!P->WkSMat) return false;
+    CloseRun(delOpen, delLen);
+    CloseRun(insOpen, insLen);
+    const char* wt = TextInPlace(NF, W, &wl);
+    int pl = 0;
+    const char* pt = TextInPlace(OF, P, &pl);
+    const bool follows = m == next;  // the partner follows the last one
+    next = m + 1;
+    if (PairDiffers<T>(wt, wl, pt, pl)) {
+      W->WkSRefm = true;
+      P->WkSRefm = true;
+      CloseRun(matOpen, matLen);
+      if (refOpen != nullptr && follows) {
+        ++refLen;
+      } else {
+        CloseRun(refOpen, refLen);
+        refOpen = W;
+        refLen = 1;
+      }
+      ++t.reformed;
+      if (loRefm && P->LPartCP != nullptr)
+        std::memcpy(P->LchP, P->LPartCP, static_cast<std::size_t>(P->UCLnLen));
+      continue;
+    }
+    CloseRun(refOpen, refLen);
+    if (matOpen != nullptr && follows) {
+      ++matLen;
+    } else {
+      CloseRun(matOpen, matLen);
+      matOpen = W;
+      matLen = 1;
+    }
+    // The lines that follow in the same run take the short way.
+    const int from = i;
+    i = ExtendMatchRun<T>(L, O, i, nLines, next);
+    matLen += i - from;
+    t.matched += 1 + (i - from);
+  }
+  if (!OldGap(OF, O, next, oLines, delOpen, delLen, t)) return false;
+  CloseRun(delOpen, delLen);
+  CloseRun(insOpen, insLen);
+  CloseRun(matOpen, matLen);
+  CloseRun(refOpen, refLen);
+
+  M.DelTot += t.deleted;
+  M.InsTot += t.inserted;
+  M.MatTot += t.matched;
+  M.RefmTot += t.reformed;
+  return true;
+}
+
+// OnePass of the reformat test the run's options ask for.
+bool OnePassOf(Run& R) {
+  if (R.M.RefmOv) return OnePass<RefmTest::None>(R);
+  if (R.M.IgCase) return OnePass<RefmTest::Folded>(R);
+  return OnePass<RefmTest::Exact>(R);
+}
+
 // Measures the runs of reformatted pairs whose partners follow each other;
 // the length goes on the run's first new line.
 void MeasureRefmRuns(Run& R) {
@@ -252,7 +489,7 @@ bool SameCharsFolded(const char* a, const char* b, int n) {
   return true;
 }
 
-void ClassifySection(Run& R) {
+void ClassifySectionInTwoPasses(Run& R) {
   std::int64_t reformed = 0;
   if (R.M.DpOpts || R.M.RevdL) {
     OldPass<true>(R);
@@ -265,6 +502,13 @@ void ClassifySection(Run& R) {
     ReclassRevdL(R);
   else if (reformed > 0)  // no reformat run to measure otherwise
     MeasureRefmRuns(R);
+}
+
+void ClassifySection(Run& R) {
+  // The plain form in one pass where the section allows it; that pass also
+  // measures the reformat runs.
+  if (!R.M.DpOpts && !R.M.RevdL && OnePassOf(R)) return;
+  ClassifySectionInTwoPasses(R);
 }
 
 // Classifies the current section (a differing one gets its texts as read
