@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Filters.h"
@@ -162,41 +163,53 @@ void WindowScan(MchState& G) {
 // Open-addressing table from a compressed text to the old lines with it,
 // sized once for a section's old lines (at most half full) so that filling
 // it allocates nothing per line. A slot holds the lowest and the highest old
-// index stored for its text (-1 when the slot is free), whose records give
+// index stored for its text (each plus one, 0 when the slot is free, so that
+// an empty table is all zero bytes and clears at memset speed; a section's
+// table is larger than the first-level cache), whose records give
 // the text to compare, and 32 bits of the text's hash, so that a probe
 // passes a slot of another text without loading that text's record (a cache
 // miss a probe otherwise). Indexes fit in 16 bits, which keeps a section's
 // table in the second-level cache.
 class TextTable {
  public:
+  // Trivial, so that the table is allocated without a store per slot and
+  // cleared by one memset.
   struct Entry {
-    std::int16_t First = -1;  // the lowest old index with the text, -1 when the slot is free
-    std::int16_t Last = -1;   // the highest one stored so far
-    std::uint32_t Tag = 0;    // the top 32 bits of its text's hash
+    std::int16_t FirstOn;  // the lowest old index with the text plus one, 0 when the slot is free
+    std::int16_t LastOn;   // the highest one stored so far, plus one
+    std::uint32_t Tag;     // the top 32 bits of its text's hash
+
+    bool Free() const { return FirstOn == 0; }
+    int First() const { return FirstOn - 1; }
+    int Last() const { return LastOn - 1; }
+    // Stores old index j as the slot's first (a free slot) or its last.
+    void SetFirst(int j) { FirstOn = static_cast<std::int16_t>(j + 1); }
+    void SetLast(int j) { LastOn = static_cast<std::int16_t>(j + 1); }
   };
 
   explicit TextTable(int lines) {
     std::size_t size = MINSLOTS;
     while (size < 2 * static_cast<std::size_t>(lines > 0 ? lines : 0)) size *= 2;
-    slots_.assign(size, Entry{});
+    slots_ = std::make_unique_for_overwrite<Entry[]>(size);
+    std::memset(slots_.get(), 0, size * sizeof(Entry));
     mask_ = size - 1;
   }
 
   // The slot of w's text: the entry stored for an equal text, or a free
-  // slot (First -1) already tagged with w's hash, where the caller may store
+  // slot already tagged with w's hash, where the caller may store
   // an index. Inline: it runs once for every line of a section.
   [[gnu::always_inline]] Entry& Slot(WkS* const* R, const WkS* w) {
     const std::uint64_t h = HashText(w);
     const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
-    Entry* const slots = slots_.data();
+    Entry* const slots = slots_.get();
     for (;;) {
       Entry& s = slots[at];
-      if (s.First < 0) {
+      if (s.Free()) {
         s.Tag = tag;
         return s;
       }
-      if (s.Tag == tag && SameText(R[s.First], w)) return s;
+      if (s.Tag == tag && SameText(R[s.First()], w)) return s;
       at = (at + 1) & mask_;
     }
   }
@@ -223,7 +236,7 @@ class TextTable {
     return TextHash64(w->LchP, w->CLnLen);
   }
 
-  std::vector<Entry> slots_;
+  std::unique_ptr<Entry[]> slots_;
   std::size_t mask_ = 0;
 };
 
@@ -252,13 +265,13 @@ void ChainOldLines(MchState& G, TextTable& table) {
       continue;
     }
     TextTable::Entry& slot = table.Slot(R, r);
-    if (slot.First < 0) {
-      slot.First = static_cast<std::int16_t>(j);
+    if (slot.Free()) {
+      slot.SetFirst(j);
     } else {
-      nx[slot.Last] = j;
+      nx[slot.Last()] = j;
     }
-    slot.Last = static_cast<std::int16_t>(j);
-    if constexpr (ids) rid[j] = slot.First;
+    slot.SetLast(j);
+    if constexpr (ids) rid[j] = slot.First();
   }
 }
 
@@ -296,7 +309,7 @@ void FindCandidates(MchState& G, TextTable& table) {
         j = rid[g];
         along = g;
       } else {
-        const int k = table.Slot(R, l).First;
+        const int k = table.Slot(R, l).First();
         if (k >= 0) j = along = k;
       }
     }
