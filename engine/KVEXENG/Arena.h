@@ -105,8 +105,9 @@ class SectionArena {
     void* TakeFast(std::size_t n, std::size_t align) {
       auto* piece = reinterpret_cast<unsigned char*>(
           (reinterpret_cast<std::uintptr_t>(at_) + align - 1) & ~(align - 1));
-      if (at_ == nullptr || piece > end_ || static_cast<std::size_t>(end_ - piece) < n)
-        return TakeSlow(n, align);
+      // Signed: the rounding may step past the end of a full block; a pool
+      // without a block has both pointers null, so no room.
+      if (end_ - piece < static_cast<std::ptrdiff_t>(n)) return TakeSlow(n, align);
       at_ = piece + n;
       return piece;
     }
@@ -120,6 +121,16 @@ class SectionArena {
       at_ += used < reserved_ ? used : reserved_;
       reserved_ = 0;
     }
+    // Take for a pool whose every piece has the one size n, a multiple of
+    // its alignment: each piece then ends where the next may start, so the
+    // free byte stays aligned and the fast path needs no rounding; a pool
+    // without a block yet has no room (both pointers null).
+    void* TakeSized(std::size_t n, std::size_t align) {
+      if (static_cast<std::size_t>(end_ - at_) < n) return TakeSlow(n, align);
+      void* piece = at_;
+      at_ += n;
+      return piece;
+    }
 #endif
 
    private:
@@ -130,12 +141,13 @@ class SectionArena {
     std::size_t cur_ = 0;           // index of the current block
     std::size_t reserved_ = 0;      // bytes of the open reservation at at_
   };
-  // A piece for a record of n bytes (a pointer bump when it fits the block).
+  // A piece for a line record of n bytes (a pointer bump when it fits the
+  // block); records are the only pieces of their pool, all of one size.
   void* TakeRecord(std::size_t n, std::size_t align) {
 #ifdef KVEX_ARENA_ASAN
     return records_.Take(n, align);
 #else
-    return records_.TakeFast(n, align);
+    return records_.TakeSized(n, align);
 #endif
   }
   Pool records_;

@@ -74,7 +74,9 @@ inline void CopyLine(char* out, const unsigned char* p, std::size_t n) {
 // line to mark: the first delivery of each line notes where it starts, up
 // to MAXMARKS marks (one section's lines and the first of the next).
 inline bool MarkDue(std::int64_t rel, std::size_t marks) {
-  return rel >= 0 && static_cast<std::size_t>(rel) == marks && marks < MAXMARKS;
+  // A line before the first mark (rel < 0) is never due: as unsigned it is
+  // beyond any count of marks.
+  return static_cast<std::uint64_t>(rel) == marks && marks < MAXMARKS;
 }
 
 #if defined(__SSE2__)

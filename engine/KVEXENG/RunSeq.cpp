@@ -142,21 +142,21 @@ void CheckInputsUnchanged(Run& R) {
   }
 }
 
-// Appends w, a record without links, to the list of F whose last record is
-// Last.
+// Appends w, a record whose forward link is null, to the list of F whose
+// last record is Last: its back link is set whatever it held.
 inline __attribute__((always_inline)) void LinkWkS(FileBk& F, WkS*& Last, WkS* w) {
-  if (Last == nullptr) {
+  w->BckLnk = Last;
+  if (Last == nullptr)
     F.TopWkS = w;
-  } else {
+  else
     Last->FwdLnk = w;
-    w->BckLnk = Last;
-  }
   Last = w;
   F.WkSNum = static_cast<std::int16_t>(F.WkSNum + 1);
 }
 
 // Appends a zero-filled record to the list of F whose last record is Last.
-WkS* AppendWkS(FileBk& F, WkS*& Last) {
+// Inline: the reader appends one for most lines it prepares.
+inline __attribute__((always_inline)) WkS* AppendWkS(FileBk& F, WkS*& Last) {
   WkS* w = F.Arena.NewWkS();
   LinkWkS(F, Last, w);
   return w;
@@ -215,7 +215,7 @@ void PrepShortLine(Run& R, FileBk& F, WkS* W) {
 inline __attribute__((always_inline)) const char* AppendTwin(Run& R, FileBk& F, WkS*& Last,
                                                             int side, const WkS* twin) {
   WkS* w = F.Arena.CopyWkS(*twin);
-  w->FwdLnk = w->BckLnk = nullptr;
+  w->FwdLnk = nullptr;
   LinkWkS(F, Last, w);
   NotePlace(F, w);
   R.Twins.SetLast(side, twin);
@@ -563,7 +563,11 @@ void ReadPass(Run& R) {
   // left to a pass over each file after the read.
   N.LinesPrepared = O.LinesPrepared = M.MisMtch && !M.DpVbFS && !M.DpVbFC;
   const char* newText = nullptr;  // the new file's line last read
-  for (int n = 1; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+  int n = 1;
+  for (; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    // Once the section differs and the preparation as read is settled,
+    // nothing but the reads is left to do for each line: the loop below.
+    if (M.MisMtch && (N.LinesPrepared || M.DpOpts)) break;
     if (!N.EndF) newText = ReadOne(R, N, R.NWkSP, n);
     if (!O.EndF) {
       const char* oldText = ReadOne(R, O, R.OWkSP, n);
@@ -584,6 +588,10 @@ void ReadPass(Run& R) {
       PrepareReadLines(R, N);
       PrepareReadLines(R, O);
     }
+  }
+  for (; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+    if (!N.EndF) ReadOne(R, N, R.NWkSP, n);
+    if (!O.EndF) ReadOne(R, O, R.OWkSP, n);
   }
   // A file already at its end when positioned still gets its end record.
   if (R.NWkSP == nullptr) AppendWkS(N, R.NWkSP);

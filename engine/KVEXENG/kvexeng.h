@@ -151,8 +151,12 @@ static_assert(std::is_trivially_destructible_v<WkS>, "line records are freed wit
 static_assert(sizeof(WkS) <= 128, "a line record stays within 128 bytes");
 static_assert(MAXRDLNS <= 32767, "record indexes of a section are 16-bit");
 
+// The record every new line record starts as: copied whole, which is a few
+// wide stores, where building it field by field goes through a fill of
+// zeros and then the fields that are not zero.
+inline constexpr WkS BLANKWKS{};
 inline WkS* SectionArena::NewWkS() {
-  return new (TakeRecord(sizeof(WkS), alignof(WkS))) WkS();  // nothing to run on release
+  return new (TakeRecord(sizeof(WkS), alignof(WkS))) WkS(BLANKWKS);  // nothing to run on release
 }
 inline WkS* SectionArena::CopyWkS(const WkS& from) {
   return new (TakeRecord(sizeof(WkS), alignof(WkS))) WkS(from);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,24 @@ TEST(SectionArena, RecordsAreZeroedAndReusedAfterRelease) {
   first->WkSMat = true;
   char* t = a.NewText(5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(t[i], 0);
-  for (int i = 0; i < 20000; ++i) ASSERT_NE(a.NewWkS(), nullptr);  // spans several blocks
+  // Spans several blocks: every record is aligned, whole and apart from the
+  // one before (a record cut by a block's end would overlap what follows);
+  // a copy taken among them is a piece of the same kind.
+  const kvex::WkS* prev = first;
+  for (int i = 0; i < 20000; ++i) {
+    kvex::WkS* w = i % 7 == 3 ? a.CopyWkS(*first) : a.NewWkS();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(w) % alignof(kvex::WkS), 0u);
+    const auto* p = reinterpret_cast<const unsigned char*>(w);
+    const auto* q = reinterpret_cast<const unsigned char*>(prev);
+    ASSERT_TRUE(p >= q + sizeof(kvex::WkS) || p + sizeof(kvex::WkS) <= q);
+    if (i % 7 != 3) {
+      ASSERT_EQ(w->CmtOfs, -1);  // a new record is the blank one, not all zeros
+    }
+    w->FileLen = 1;                             // written whole, as the reader does
+    prev = w;
+  }
+  EXPECT_EQ(first->RecNum, 7);  // untouched by the records after it
   a.Release();
   kvex::WkS* again = a.NewWkS();
   EXPECT_EQ(again, first);  // the first block is reused
