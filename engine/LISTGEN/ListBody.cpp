@@ -251,16 +251,22 @@ void MaterializeLineOut(Run& R) {
 
 // Prints one line of a match run; the run's length stands on its first line.
 //
-// In the change listing most match lines are never written: the context
-// filter drops all but the few around a change. There the line is held as
-// its pair and composed only if it is written, and LineOut is left to be
-// composed when something next needs it. The walk starts every match run on
-// a blank LineOut, and the numbers of a run only grow, so what a match line
-// leaves in LineOut and what it writes depend on nothing before it.
+// The line is held as its pair and LineOut is left to be composed when
+// something next needs it: the walk starts every match run on a blank
+// LineOut, and the numbers of a run only grow, so what a match line leaves
+// in LineOut and what it writes depend on nothing before it. In the change
+// listing most match lines are never written (the context filter drops all
+// but the few around a change), and the pair is composed only if it is
+// written; elsewhere it is written at once, composed straight into the
+// listing file's buffer.
 void PrintMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
-  if (R.M.ChngL && !R.M.DeltaL) {
+  if (!R.M.DeltaL) {
     R.L.PendMatch = {LWkSP, RWkSP, first};
-    HoldMatch(R, LWkSP, RWkSP, first);
+    if (R.M.ChngL)
+      HoldMatch(R, LWkSP, RWkSP, first);
+    else
+      // LineOut is only scratch here: PendMatch composes it again.
+      ListPutMatch(R, LWkSP, RWkSP, first, R.L.LineOut);
     ++R.L.LWkSNum;
     PrintDpAfter(R, LWkSP);
     return;

@@ -35,8 +35,20 @@ const char* HeldLine(MS& M, int k) {
   return line;
 }
 
+// Writes entries from .. from + count - 1; a held match line is written
+// without being composed in the stack (it is not read again).
 void WriteHeld(Run& R, int from, int count) {
-  for (int k = from; k < from + count; ++k) PutHeld(R, HeldLine(R.M, k));
+  MS& M = R.M;
+  for (int k = from; k < from + count; ++k) {
+    HeldMatch& P = HeldPair(M, k);
+    char* line = Held(M, k).data();
+    if (P.L != nullptr) {
+      ListPutMatch(R, P.L, P.R, P.first, line);
+      P = {};
+    } else {
+      PutHeld(R, line);
+    }
+  }
 }
 
 void AllocateStack(MS& M) {
@@ -44,35 +56,39 @@ void AllocateStack(MS& M) {
   if (M.CStkMatch.size() < static_cast<std::size_t>(MAXSTK)) M.CStkMatch.resize(MAXSTK);
 }
 
-// Files the entry just placed at CStkIdx: a change line goes out at once
-// with its leading context; other lines wait as context.
-void FileHeld(Run& R, bool changeLine) {
+// Files the unchanged line just placed at CStkIdx as context: it waits in
+// the stack until a change line or the end of a trailing context takes it.
+void FileHeld(Run& R) {
   MS& M = R.M;
   ++M.CStkIdx;
-
-  if (changeLine) {
-    // A change line: its leading context and itself go out now.
-    WriteHeld(R, 0, M.CStkIdx);
-    M.CStkIdx = 0;
-    M.TrailPurge = true;
-    M.TrailMsg = false;
-  } else if (M.CStkIdx == MAXSTK) {
-    if (M.TrailPurge) {
-      // Six lines after the change are its trailing context; the seventh
-      // may already be leading context of the next change.
-      WriteHeld(R, 0, TRAILCTX);
-      // The seventh becomes the first entry; the others are written out.
-      M.CStkTop = static_cast<std::int16_t>((M.CStkTop + TRAILCTX) % MAXSTK);
-      M.CStkIdx = 1;
-      M.TrailPurge = false;
-      M.TrailMsg = true;
-    } else {
-      // The oldest held line drops out; the place it held takes the next.
-      M.CStkTop = static_cast<std::int16_t>((M.CStkTop + 1) % MAXSTK);
-      M.CStkIdx = TRAILCTX;
-      if (M.TrailMsg) PutTrMsg(R);
-    }
+  if (M.CStkIdx < MAXSTK) return;
+  if (M.TrailPurge) {
+    // Six lines after the change are its trailing context; the seventh
+    // may already be leading context of the next change.
+    WriteHeld(R, 0, TRAILCTX);
+    // The seventh becomes the first entry; the others are written out.
+    M.CStkTop = static_cast<std::int16_t>((M.CStkTop + TRAILCTX) % MAXSTK);
+    M.CStkIdx = 1;
+    M.TrailPurge = false;
+    M.TrailMsg = true;
+  } else {
+    // The oldest held line drops out; the place it held takes the next.
+    M.CStkTop = static_cast<std::int16_t>((M.CStkTop + 1) % MAXSTK);
+    M.CStkIdx = TRAILCTX;
+    if (M.TrailMsg) PutTrMsg(R);
   }
+}
+
+// Writes the held leading context and then the change line in LineOut; the
+// change line goes out at once, so it is written from LineOut (which
+// ListPutLine leaves as it is) instead of being copied into the stack.
+void WriteChange(Run& R) {
+  MS& M = R.M;
+  WriteHeld(R, 0, M.CStkIdx);
+  ListPutLine(R, R.L.LineOut);
+  M.CStkIdx = 0;
+  M.TrailPurge = true;
+  M.TrailMsg = false;
 }
 
 }  // namespace
@@ -90,16 +106,20 @@ void CkChngL(Run& R) {
     return;
   }
   AllocateStack(M);
+  if (R.L.LineOut[0] != BLKCHAR) {
+    WriteChange(R);
+    return;
+  }
   std::memcpy(Held(M, M.CStkIdx).data(), R.L.LineOut, LINEOUTLEN);
   HeldPair(M, M.CStkIdx) = {};
-  FileHeld(R, R.L.LineOut[0] != BLKCHAR);
+  FileHeld(R);
 }
 
 void HoldMatch(Run& R, WkS* LWkSP, WkS* RWkSP, bool first) {
   MS& M = R.M;
   AllocateStack(M);
   HeldPair(M, M.CStkIdx) = {LWkSP, RWkSP, first};
-  FileHeld(R, false);  // a match line has no change flag
+  FileHeld(R);  // a match line has no change flag
 }
 
 // While the filter collects a change's trailing context it must see every

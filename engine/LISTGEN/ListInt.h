@@ -216,6 +216,11 @@ int SkipHeldMatches(Run& R, int m);
 // Composes every held match line and LineOut, before the section's records
 // are released.
 void SettleHeldMatches(Run& R);
+// Writes the match line of the pair (Lw, Rw) through ListPut's page-header
+// logic as if ComposeMatch had put it on a blank line, composing it straight
+// into the listing file's buffer; scratch (LINEOUTLEN bytes) takes the line
+// only where it has to be composed first. LineOut is left as it was.
+void ListPutMatch(Run& R, const WkS* Lw, const WkS* Rw, bool first, char* scratch);
 // Writes a 132-character line through ListPut, leaving LineOut as it was.
 void PutHeld(Run& R, const char* line);
 

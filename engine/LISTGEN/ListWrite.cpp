@@ -14,6 +14,7 @@
 #endif
 
 #include "ListGen.h"
+#include "ListInt.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -148,24 +149,97 @@ void MWrite(Run& R, const char* LineP) {
 // Writes the pending page header, if any, then LineOut as one listing line.
 void ListPut(Run& R) { ListPutLine(R, R.L.LineOut); }
 
-// The first header of a run has no separator; later ones get a blank line.
-void ListPutLine(Run& R, const char* line) {
+namespace {
+
+// The header lines of a new page, written before its first listing line;
+// the first header of a run has no separator, later ones get a blank line.
+void PutPendingHeader(Run& R) {
   MS& M = R.M;
   ListState& L = R.L;
-  if (M.NoListL) return;
-  if (M.NewPgF && !M.RevdL) {
-    M.NewPgF = false;
-    if (!M.LPageHdr) {
-      M.LPageHdr = true;
-    } else {
-      MWrite(R, L.BlkLine);
-    }
-    MWrite(R, L.DsnLine1);
-    MWrite(R, L.DsnLine2);
-    if (!(L.SubHead[20] == BLKCHAR && L.SubHead[21] == BLKCHAR && L.SubHead[22] == BLKCHAR))
-      MWrite(R, L.SubHead);
+  if (!M.NewPgF || M.RevdL) return;
+  M.NewPgF = false;
+  if (!M.LPageHdr) {
+    M.LPageHdr = true;
+  } else {
+    MWrite(R, L.BlkLine);
   }
+  MWrite(R, L.DsnLine1);
+  MWrite(R, L.DsnLine2);
+  if (!(L.SubHead[20] == BLKCHAR && L.SubHead[21] == BLKCHAR && L.SubHead[22] == BLKCHAR))
+    MWrite(R, L.SubHead);
+}
+
+// Line numbers below this keep to their columns (five to seven digits, and
+// the number after them starts where it always does).
+constexpr std::int64_t SHORTNUMLIMIT = 10000000;
+
+// Writes v (below SHORTNUMLIMIT) as at least five digits at d; returns how
+// many. Each width is a constant, so the digit steps unfold.
+int PutShortNum(char* d, std::int64_t v) {
+  const auto u = static_cast<unsigned long>(v);
+  if (u < 100000) {
+    WriteDigits(d, u, 5);
+    return 5;
+  }
+  if (u < 1000000) {
+    WriteDigits(d, u, 6);
+    return 6;
+  }
+  WriteDigits(d, u, 7);
+  return 7;
+}
+
+// Composes the match line of the pair (Lw, Rw) at out as MWrite writes what
+// ComposeMatch puts on a blank line: flag blanks, the visible text, both
+// line numbers and on a run's first line its length; the blanks and
+// terminators after the last field are the trailing ones MWrite drops.
+// Returns the line's length without CR LF, or -1 (nothing decided) for a
+// number that could run into the next field.
+int ComposeMatchOut(const WkS* Lw, const WkS* Rw, bool first, char* out, char sub) {
+  if (Lw->RecNum < 0 || Lw->RecNum >= SHORTNUMLIMIT || Rw->RecNum < 0 ||
+      Rw->RecNum >= SHORTNUMLIMIT || (first && Lw->ItemLen < 0))
+    return -1;
+  // Blanks up to the run length's value in one fixed-size step; the fields
+  // are written over them.
+  std::memset(out, BLKCHAR, ZLENVAL);
+  if (Lw->LchP != nullptr && Lw->UCLnLen > 0) {
+    const int n = Lw->UCLnLen < ZCARDLEN ? Lw->UCLnLen : ZCARDLEN;
+    CopyVisible(Lw->LchP, out + ZCARDOUT, n, sub);
+  }
+  PutShortNum(out + ZLREF, Lw->RecNum);
+  const int len = ZRREF + PutShortNum(out + ZRREF, Rw->RecNum);
+  if (!first) return len;
+  std::memcpy(out + ZLENTIT, "LEN = ", ZLENVAL - ZLENTIT);
+  return ZLENVAL + PutDigits(out + ZLENVAL, static_cast<unsigned long>(Lw->ItemLen), 1);
+}
+
+}  // namespace
+
+void ListPutLine(Run& R, const char* line) {
+  if (R.M.NoListL) return;
+  PutPendingHeader(R);
   MWrite(R, line);
+}
+
+void ListPutMatch(Run& R, const WkS* Lw, const WkS* Rw, bool first, char* scratch) {
+  MS& M = R.M;
+  if (M.NoListL) return;
+  PutPendingHeader(R);
+  if (!M.OutFHdl.IsOpen()) return;
+  char* out = M.OutFHdl.Room(LINEOUTLEN + 2);
+  if (out == nullptr) return;
+  int len = ComposeMatchOut(Lw, Rw, first, out, M.SubChar);
+  if (len < 0) {
+    // Not committed: the plain path composes the line and writes it.
+    BlankCols(scratch, 0, LINEOUTLEN);
+    ComposeMatch(scratch, Lw, Rw, first);
+    MWrite(R, scratch);
+    return;
+  }
+  if (M.Max80L && len > MAX80COLS) len = MAX80COLS;
+  out[len++] = CRCHAR;
+  out[len++] = LFCHAR;
+  M.OutFHdl.Commit(static_cast<std::size_t>(len));
 }
 
 // Writes LineLen bytes unchanged (the caller ends them with CR LF) and adds

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ListGen.h"
+#include "ListInt.h"
 #include "kvexeng.h"
 #include "listing_support.h"
 
@@ -210,6 +211,96 @@ TEST_F(ListWriteTest, RawRecordCrLfNotCountedAndNewHashValue) {
   const std::string longRec = std::string(100, 'r') + "\r\n";
   kvex::WriteL(*R, longRec.data(), static_cast<int>(longRec.size()));
   EXPECT_EQ(Bytes(), "abc\r\n" + longRec);
+}
+
+// A match line written straight into the file's buffer (ListPutMatch) must
+// be the bytes of the plain path: ComposeMatch on a blank line, then
+// ListPut. Rows cover every number width the straight path lays out (5 to 7
+// digits, and the plain fallback from 8), run lengths, texts of every size
+// class around the 16-byte steps and the 80-column cut, control characters,
+// NULs and trailing blanks in the text, no text, "mx80" and a pending page
+// header.
+struct MatchLineCase {
+  const char* name;
+  std::string text;  // "<null>": no text at all
+  std::int64_t newNum, oldNum;
+  int runLen;
+  bool first, mx80, pageHeader;
+};
+
+TEST_F(ListWriteTest, MatchLineStraightEqualsComposed) {
+  const MatchLineCase cases[] = {
+      {"plain first", "int x = 1;", 12, 10, 7, true, false, false},
+      {"plain later", "int x = 1;", 13, 11, 7, false, false, false},
+      {"no text", "<null>", 5, 5, 1, true, false, false},
+      {"empty text", "", 5, 5, 1, false, false, false},
+      {"one char", "x", 1, 1, 1, true, false, false},
+      {"15 chars", std::string(15, 'a'), 2, 3, 2, false, false, false},
+      {"16 chars", std::string(16, 'b'), 2, 3, 2, false, false, false},
+      {"17 chars", std::string(17, 'c'), 2, 3, 2, true, false, false},
+      {"79 chars", std::string(79, 'd'), 2, 3, 2, false, false, false},
+      {"80 chars", std::string(80, 'e'), 2, 3, 2, true, false, false},
+      {"81 chars cut", std::string(81, 'f'), 2, 3, 2, false, false, false},
+      {"300 chars cut", std::string(300, 'g'), 2, 3, 2, true, false, false},
+      {"control and DEL", "a\tb\x7f" "c\x01", 4, 4, 3, true, false, false},
+      {"NULs in text", std::string("ab\0\0cd", 6), 4, 4, 3, false, false, false},
+      {"trailing blanks", "abc      ", 4, 4, 3, false, false, false},
+      {"only blanks", "        ", 4, 4, 3, true, false, false},
+      {"high bytes", "\xe9\xff\x80", 4, 4, 3, false, false, false},
+      {"5 and 6 digits", "t", 99999, 100000, 12, true, false, false},
+      {"6 and 5 digits", "t", 100000, 99999, 12, false, false, false},
+      {"6 digits first", "t", 999999, 999999, 8000, true, false, false},
+      {"7 digits", "t", 1000000, 9999999, 8000, true, false, false},
+      {"7 digits later", "t", 9999999, 1000000, 8000, false, false, false},
+      {"8 digits new", "t", 10000000, 5, 3, true, false, false},
+      {"8 digits old", "t", 5, 12345678, 3, false, false, false},
+      {"8 digits old first", "t", 5, 12345678, 3, true, false, false},
+      {"line zero", "t", 0, 0, 0, true, false, false},
+      {"negative run length", "t", 1, 1, -3, true, false, false},
+      {"mx80 long text", std::string(120, 'h'), 7, 7, 9, true, true, false},
+      {"mx80 short text", "short", 7, 7, 9, false, true, false},
+      {"page header first", "after header", 20, 20, 4, true, false, true},
+  };
+  const std::string otherPath = path_ + ".plain";
+  auto plainRun = std::make_unique<kvex::Run>();
+  kvex::Run& plain = *plainRun;
+  ASSERT_TRUE(plain.M.OutFHdl.Create(otherPath));
+  for (kvex::Run* run : {R.get(), &plain}) {
+    run->M.SubChar = '#';
+    std::memset(run->L.BlkLine, ' ', kvex::LINEOUTLEN);
+    std::memset(run->L.DsnLine1, ' ', kvex::LINEOUTLEN);
+    std::memcpy(run->L.DsnLine1, "TITLE ONE", 9);
+    std::memset(run->L.DsnLine2, ' ', kvex::LINEOUTLEN);
+    std::memcpy(run->L.DsnLine2, "TITLE TWO", 9);
+    std::memset(run->L.SubHead, ' ', kvex::LINEOUTLEN);
+  }
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    kvex::WkS newLine, oldLine;
+    if (c.text != "<null>") {
+      newLine.LchP = text.data();
+      newLine.UCLnLen = static_cast<std::int16_t>(text.size());
+    }
+    newLine.RecNum = c.newNum;
+    newLine.ItemLen = static_cast<std::int16_t>(c.runLen);
+    oldLine.RecNum = c.oldNum;
+    for (kvex::Run* run : {R.get(), &plain}) {
+      run->M.Max80L = c.mx80;
+      run->M.NewPgF = c.pageHeader;
+    }
+    char scratch[kvex::LINEOUTLEN];
+    kvex::ListPutMatch(*R, &newLine, &oldLine, c.first, scratch);
+    std::memset(plain.L.LineOut, ' ', kvex::LINEOUTLEN);
+    kvex::ComposeMatch(plain.L.LineOut, &newLine, &oldLine, c.first);
+    kvex::ListPut(plain);
+    // One line each, compared as they stand so far.
+    ASSERT_TRUE(R->M.OutFHdl.Close());
+    ASSERT_TRUE(plain.M.OutFHdl.Close());
+    EXPECT_EQ(lsttest::ReadAll(path_), lsttest::ReadAll(otherPath)) << c.name;
+    ASSERT_TRUE(R->M.OutFHdl.Create(path_));
+    ASSERT_TRUE(plain.M.OutFHdl.Create(otherPath));
+  }
+  std::remove(otherPath.c_str());
 }
 
 }  // namespace
