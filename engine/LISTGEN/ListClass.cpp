@@ -306,16 +306,8 @@ int ExtendMatchRun(WkS* const* L, WkS* const* O, int i, int n, int& next) {
       // Twin lines share one text as read (see TwinLines.h): equal by then.
       if (len < 0) break;
     } else if constexpr (T == RefmTest::Exact) {
-      // The lengths of most lines first; a negative one goes to the general step.
-      if (static_cast<std::size_t>(len - 16) <= INLINECMPLEN - 16) {
-        if (!SameBytes16To64(wt, pt, len)) break;
-      } else if (static_cast<std::size_t>(len) < 16) {
-        if (!SameBytes(wt, pt, static_cast<int>(len))) break;
-      } else if (len > INLINECMPLEN) {
-        if (std::memcmp(wt, pt, static_cast<std::size_t>(len)) != 0) break;
-      } else {
-        break;
-      }
+      // A negative length goes to the general step.
+      if (len < 0 || !SameBytes(wt, pt, static_cast<int>(len))) break;
     } else {
       if (len < 0) break;
       if constexpr (T == RefmTest::Folded) {

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ListGen.h"
+#include "SameBytes.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -99,56 +97,6 @@ void SetLnText(FileBk& F, WkS* W, const char* src, int len);
 // True when the first n characters of a and b are equal, the letters A to Z
 // equal to their lower-case forms.
 bool SameCharsFolded(const char* a, const char* b, int n);
-// Lines up to this many characters are compared inline by SameBytes (four
-// 16-byte steps at most); longer ones go to memcmp.
-inline constexpr int INLINECMPLEN = 64;
-// True when the first n bytes of a and b are equal, reading none past them.
-// Inline: every matched pair takes the reformat test, most lines are short,
-// and a call to memcmp costs such a line about as much as the compare. The
-// steps overlap rather than finish byte by byte.
-// SameBytes for 16 <= n <= INLINECMPLEN: two or four 16-byte steps, the
-// last two of them ending at the last byte.
-[[gnu::always_inline]] inline bool SameBytes16To64(const char* a, const char* b, std::ptrdiff_t n) {
-#if defined(__SSE2__)
-  auto eq = [a, b](std::ptrdiff_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  __m128i all = _mm_and_si128(eq(0), eq(n - 16));
-  if (n > 32) all = _mm_and_si128(all, _mm_and_si128(eq(16), eq(n - 32)));
-  return _mm_movemask_epi8(all) == 0xFFFF;
-#else
-  return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
-#endif
-}
-[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, int n) {
-#if defined(__SSE2__)
-  // The lengths of most lines first.
-  if (static_cast<unsigned>(n - 16) <= static_cast<unsigned>(INLINECMPLEN - 16))
-    return SameBytes16To64(a, b, n);
-  if (n > INLINECMPLEN) return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
-  if (n >= 8) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&a1, a + n - 8, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&b1, b + n - 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  if (n >= 4) {
-    std::uint32_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 4);
-    std::memcpy(&a1, a + n - 4, 4);
-    std::memcpy(&b0, b, 4);
-    std::memcpy(&b1, b + n - 4, 4);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  // One to three bytes: the first, the middle and the last cover them.
-  return n <= 0 || ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
-#else
-  return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
-#endif
-}
 // True when the first n characters of a and b are equal; with icas the
 // letters A to Z equal their lower-case forms. Inline: every matched pair
 // takes the reformat test.

@@ -12,6 +12,9 @@ namespace kvex {
 
 // True when the n bytes at a and b agree, reading nothing outside them:
 // eight bytes at a time, the last word overlapping the one before.
+// Words rather than SameBytes' 16-byte steps: inside the section read,
+// into which this is inlined, those need registers the read's loop holds
+// (measured: 3% more instructions for the whole run).
 inline bool SameTwinText(const char* a, const char* b, std::size_t n) {
   if (n < 8) return std::memcmp(a, b, n) == 0;
   std::uint64_t x, y, diff = 0;

@@ -1,0 +1,64 @@
+// The engine's inline byte compare of short texts, for the steps that
+// compare a line with another for every line they take (the reformat test of
+// matched pairs, the twin-line check of the section read): most lines are
+// short, and a call to memcmp costs such a line about as much as the compare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kvex {
+
+// Lines up to this many characters are compared inline by SameBytes (four
+// 16-byte steps at most); longer ones go to memcmp.
+inline constexpr int INLINECMPLEN = 64;
+
+// SameBytes for 16 <= n <= INLINECMPLEN: two or four 16-byte steps, the
+// last two of them ending at the last byte.
+[[gnu::always_inline]] inline bool SameBytes16To64(const char* a, const char* b, std::ptrdiff_t n) {
+#if defined(__SSE2__)
+  auto eq = [a, b](std::ptrdiff_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+  };
+  __m128i all = _mm_and_si128(eq(0), eq(n - 16));
+  if (n > 32) all = _mm_and_si128(all, _mm_and_si128(eq(16), eq(n - 32)));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+#endif
+}
+
+// SameBytes for sizeof(Word) <= n <= 2 * sizeof(Word): the first and the
+// last Word of each, which overlap rather than finish byte by byte.
+template <typename Word>
+[[gnu::always_inline]] inline bool SameFirstAndLastWord(const char* a, const char* b, int n) {
+  Word a0, a1, b0, b1;
+  std::memcpy(&a0, a, sizeof a0);
+  std::memcpy(&a1, a + n - sizeof a1, sizeof a1);
+  std::memcpy(&b0, b, sizeof b0);
+  std::memcpy(&b1, b + n - sizeof b1, sizeof b1);
+  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// True when the first n bytes of a and b are equal, reading none past them.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, int n) {
+#if defined(__SSE2__)
+  // The lengths of most lines first.
+  if (static_cast<unsigned>(n - 16) <= static_cast<unsigned>(INLINECMPLEN - 16))
+    return SameBytes16To64(a, b, n);
+  if (n > INLINECMPLEN) return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+  if (n >= 8) return SameFirstAndLastWord<std::uint64_t>(a, b, n);
+  if (n >= 4) return SameFirstAndLastWord<std::uint32_t>(a, b, n);
+  // One to three bytes: the first, the middle and the last cover them.
+  return n <= 0 || ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+#else
+  return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+#endif
+}
+
+}  // namespace kvex
