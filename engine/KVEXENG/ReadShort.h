@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "SameBytes.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -168,7 +169,7 @@ inline __attribute__((always_inline)) bool ReadKnownLine(const MS& M, FileBk* F,
     took = lf ? n + 2 : n + 1;
     ended = lf ? LNEND_CRLF : LNEND_CR;
   }
-  if (std::memcmp(p, text, n) != 0) return false;
+  if (!SameBytes(reinterpret_cast<const char*>(p), text, len)) return false;
   const std::int64_t start = F->FilePos - static_cast<std::int64_t>(avail);
   if (F->RdErr == 0 && MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size()))
     F->Marks.push_back(start);
