@@ -17,16 +17,21 @@ namespace kvex {
 // 16-byte steps at most); longer ones go to memcmp.
 inline constexpr int INLINECMPLEN = 64;
 
-// SameBytes for 16 <= n <= INLINECMPLEN: two or four 16-byte steps, the
-// last two of them ending at the last byte.
+// SameBytes for 16 <= n <= INLINECMPLEN: four 16-byte steps, at 0, at
+// n - 16, and at 16 and n - 32 held inside [0, n - 16], which cover the n
+// bytes for every such n. The same steps for every length: a choice by
+// length would be mispredicted about as often as line lengths cross it.
 [[gnu::always_inline]] inline bool SameBytes16To64(const char* a, const char* b, std::ptrdiff_t n) {
 #if defined(__SSE2__)
   auto eq = [a, b](std::ptrdiff_t at) {
     return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
   };
-  __m128i all = _mm_and_si128(eq(0), eq(n - 16));
-  if (n > 32) all = _mm_and_si128(all, _mm_and_si128(eq(16), eq(n - 32)));
+  const std::ptrdiff_t last = n - 16;
+  const std::ptrdiff_t second = last < 16 ? last : 16;
+  const std::ptrdiff_t third = n - 32 > 0 ? n - 32 : 0;
+  const __m128i all =
+      _mm_and_si128(_mm_and_si128(eq(0), eq(last)), _mm_and_si128(eq(second), eq(third)));
   return _mm_movemask_epi8(all) == 0xFFFF;
 #else
   return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
