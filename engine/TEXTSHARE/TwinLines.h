@@ -13,6 +13,7 @@
 // per file. The reader offers twins under those conditions only.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +50,12 @@ class TwinLines {
       for (std::size_t k = 0; k < n; ++k)
         first |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
     }
-    std::uint64_t h = (first ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    h = (h ^ (h >> 29) ^ last) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 32);
+    // One multiply after the loads: the slot and the tag are taken from
+    // the product's upper bits, each of which depends on every bit of the
+    // slot's word, and the lookup waits on this chain for every line read.
+    // The length's part does not wait on the loads.
+    const std::uint64_t word = (first ^ std::rotl(last, 29)) + n * 0x9E3779B97F4A7C15ull;
+    return word * 0xFF51AFD7ED558CCDull;
   }
   // The line of the file other than side (0 the new file, 1 the old) last
   // offered with key in this section, null when none: a candidate whose
@@ -86,7 +90,9 @@ class TwinLines {
   static std::size_t Slot(std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - SLOTBITS)); }
   // Bits of a key apart from its slot's, kept with the slot: keys that
   // differ there belong to different texts.
-  static std::uint16_t Tag(std::uint64_t key) { return static_cast<std::uint16_t>(key); }
+  static std::uint16_t Tag(std::uint64_t key) {
+    return static_cast<std::uint16_t>(key >> (64 - SLOTBITS - 16));
+  }
   // Makes the slots, all empty, at the first line offered in a run.
   void Start();
 
