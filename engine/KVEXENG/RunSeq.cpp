@@ -267,7 +267,13 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
   std::uint64_t key = 0;
   bool keyed = false;
   if (twins) {
-    if (const WkS* twin = FindShortTwin(R, side, text, F.MRdLnLen, key, keyed)) {
+    // Only the line offered with the key is looked at: the line after the
+    // last twin was tried above on the same bytes, and fails here too but
+    // where the line end stood at the buffer's end (a twin missed now and
+    // then is a line prepared on its own, with the same result).
+    key = TwinLines::Key(text, F.MRdLnLen);
+    keyed = true;
+    if (const WkS* twin = FindTwin(R.Twins, side, key, text, F.MRdLnLen)) {
       R.Texts.Commit(0);
       const char* got = AppendTwin(R, F, Last, side, twin);
       if (keyed) R.Twins.Add(side, key, Last);
