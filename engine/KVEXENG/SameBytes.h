@@ -38,16 +38,20 @@ inline constexpr int INLINECMPLEN = 64;
 #endif
 }
 
-// SameBytes for sizeof(Word) <= n <= 2 * sizeof(Word): the first and the
-// last Word of each, which overlap rather than finish byte by byte.
-template <typename Word>
-[[gnu::always_inline]] inline bool SameFirstAndLastWord(const char* a, const char* b, int n) {
-  Word a0, a1, b0, b1;
-  std::memcpy(&a0, a, sizeof a0);
-  std::memcpy(&a1, a + n - sizeof a1, sizeof a1);
-  std::memcpy(&b0, b, sizeof b0);
-  std::memcpy(&b1, b + n - sizeof b1, sizeof b1);
-  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+// SameBytes for 4 <= n <= 16: four 4-byte steps, at 0, at n - 4, and at
+// 4 and n - 8 held inside [0, n - 4], which cover the n bytes for every
+// such n; like SameBytes16To64, the same steps for every length.
+[[gnu::always_inline]] inline bool SameBytes4To16(const char* a, const char* b, int n) {
+  auto diff = [a, b](int at) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x ^ y;
+  };
+  const int last = n - 4;
+  const int second = last < 4 ? last : 4;
+  const int third = n - 8 > 0 ? n - 8 : 0;
+  return (diff(0) | diff(last) | diff(second) | diff(third)) == 0;
 }
 
 // True when the first n bytes of a and b are equal, reading none past them.
@@ -57,8 +61,7 @@ template <typename Word>
   if (static_cast<unsigned>(n - 16) <= static_cast<unsigned>(INLINECMPLEN - 16))
     return SameBytes16To64(a, b, n);
   if (n > INLINECMPLEN) return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
-  if (n >= 8) return SameFirstAndLastWord<std::uint64_t>(a, b, n);
-  if (n >= 4) return SameFirstAndLastWord<std::uint32_t>(a, b, n);
+  if (n >= 4) return SameBytes4To16(a, b, n);
   // One to three bytes: the first, the middle and the last cover them.
   return n <= 0 || ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
 #else
