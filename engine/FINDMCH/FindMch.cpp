@@ -36,9 +36,29 @@ bool SameCompressed(const WkS* a, const WkS* b) {
 
 namespace {
 
+// True when the reader's notes (FileBk::Linked) hold F's whole list in
+// order, every record of it indexed (allIndexed: no record can carry the
+// don't-process mark): the first record first, the end record last, one
+// note for each record of the section.
+bool LinkedWhole(const FileBk* F, bool allIndexed) {
+  const auto n = static_cast<std::size_t>(F->High) + 2;
+  if (!allIndexed || F->High < -1 || F->WkSNum != F->High + 2 || n > F->Linked.size())
+    return false;
+  const WkS* end = F->Linked[n - 1];
+  return F->Linked[0] == F->TopWkS && end != nullptr && end->WkSEnd && end->FwdLnk == nullptr;
+}
+
 // Builds the index array of one side: every record without the don't-process
-// mark up to the end record, then the end record itself.
-void BuildIndex(FileBk* F) {
+// mark up to the end record, then the end record itself. allIndexed says
+// that no record can carry the mark, so that the reader's notes of a whole
+// list are the index array as they stand.
+void BuildIndex(FileBk* F, bool allIndexed) {
+  const bool linked = LinkedWhole(F, allIndexed);
+  if (linked) F->WkPP.assign(F->Linked.begin(), F->Linked.begin() + F->High + 2);
+  // The notes serve one build: a list made up later (or by hand) in the
+  // same file block is walked.
+  if (!F->Linked.empty()) F->Linked[0] = nullptr;
+  if (linked) return;
   // Sized only: every place up to the end record's is written below, and
   // any after it cleared.
   F->WkPP.resize(static_cast<std::size_t>(F->High) + 2);
@@ -62,20 +82,21 @@ void BuildIndex(FileBk* F) {
 // Moves the window top past every decided line, following the matched
 // diagonal, and finds the bottom again when the top passed a match.
 void AdvanceWindow(MchState& G) {
-  WkS** L = G.L;
-  WkS** R = G.R;
+  const std::int16_t* const lMate = G.LMate.data();
+  const std::int16_t* const rMate = G.RMate.data();
   G.AdjBtmFl = 0;
   // The tops in registers while the diagonal is followed.
   int lt = G.LTopSv, rt = G.RTopSv;
-  while (lt <= G.LHigh && (L[lt]->WkSMat || L[lt]->WkSNoMat)) {
-    if (L[lt]->WkSMat) {
-      assert(L[lt]->MchIdx >= 0);  // a matched line's partner
-      rt = L[lt]->MchIdx + 1;
-      for (const int rHigh = G.RHigh; rt <= rHigh && R[rt]->WkSMat; ++rt) {
-        assert(R[rt]->MchIdx >= 0);
-        lt = R[rt]->MchIdx;
-      }
+  const int lHigh = G.LHigh;
+  while (lt <= lHigh) {
+    const int m = lMate[lt];
+    if (m >= 0) {
+      assert(G.L[lt]->WkSMat && G.L[lt]->MchIdx == m);
+      rt = m + 1;
+      for (const int rHigh = G.RHigh; rt <= rHigh && rMate[rt] >= 0; ++rt) lt = rMate[rt];
       G.AdjBtmFl = 1;
+    } else if (!G.LNoMat.Test(lt)) {
+      break;
     }
     ++lt;
   }
@@ -84,7 +105,7 @@ void AdvanceWindow(MchState& G) {
   if (G.AdjBtmFl == 1) {
     const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
-    G.RBtmSv = L[b]->MchIdx;
+    G.RBtmSv = G.L[b]->MchIdx;
   }
 }
 
@@ -377,10 +398,14 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
   G.RBtmSv = G.RHigh + 1;
   G.LTopSv = G.RTopSv = 0;
   if (MP->SeqCompF) G.SeqCompF = true;
-  BuildIndex(LFBkP);
-  BuildIndex(RFBkP);
+  // Only a don't-process option leaves lines out of the index arrays.
+  BuildIndex(LFBkP, !MP->DpOpts);
+  BuildIndex(RFBkP, !MP->DpOpts);
   G.L = LFBkP->WkPP.data();
   G.R = RFBkP->WkPP.data();
+  // The records of a freshly read section carry no match.
+  G.LMate.assign(static_cast<std::size_t>(G.LHigh) + 2, -1);
+  G.RMate.assign(static_cast<std::size_t>(G.RHigh) + 2, -1);
 
   // 2. Candidate chains and text numbers; the end records point at each
   // other. The flags the window walks look for are kept in bit arrays too.
