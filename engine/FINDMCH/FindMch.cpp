@@ -216,13 +216,11 @@ class TextTable {
     mask_ = size - 1;
   }
 
-  // The slot of the text of key k (of line w): the entry stored for an
-  // equal text, whose first old line's key is in keys, or a free slot
-  // already tagged with k's hash, where the caller may store an index.
-  // Inline: it runs once for every line of a section.
-  [[gnu::always_inline]] Entry& Slot(const TextKey* keys, WkS* const* R, const TextKey& k,
-                                     const WkS* w) {
-    const std::uint64_t h = k.Hash;
+  // The slot of w's text: the entry stored for an equal text, or a free
+  // slot already tagged with w's hash, where the caller may store
+  // an index. Inline: it runs once for every line of a section.
+  [[gnu::always_inline]] Entry& Slot(WkS* const* R, const WkS* w) {
+    const std::uint64_t h = HashText(w);
     const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
     Entry* const slots = slots_.get();
@@ -232,28 +230,18 @@ class TextTable {
         s.Tag = tag;
         return s;
       }
-      if (s.Tag == tag) {
-        const int f = s.First();
-        if (SameKeyText(keys[f], k, R[f], w)) return s;
-      }
+      if (s.Tag == tag && SameText(R[s.First()], w)) return s;
       at = (at + 1) & mask_;
     }
   }
 
-  // The key of w, a line with text.
-  static TextKey KeyOf(const WkS* w) {
-    return {w->LchP, HashText(w), w->CLnLen, w->CmpForm};
-  }
-
-  // Equal compressed texts of two lines with text, from their keys; a and b
-  // are their records, read only for a text kept as read. Equal texts have
-  // equal hashes, so the hashes decide most unequal pairs; a text shared by
-  // both lines (the same bytes) needs no comparison.
-  static bool SameKeyText(const TextKey& ka, const TextKey& kb, const WkS* a, const WkS* b) {
-    if (ka.Hash != kb.Hash || ka.Words != kb.Words) return false;
-    if (ka.Form == CMPFORM_PACKED && kb.Form == CMPFORM_PACKED)
-      return ka.Text == kb.Text ||
-             std::memcmp(ka.Text, kb.Text, static_cast<std::size_t>(ka.Words) * 2) == 0;
+  // Equal compressed texts (of two records with text); a text shared by
+  // both records (the same bytes) needs no comparison.
+  static bool SameText(const WkS* a, const WkS* b) {
+    if (a->CLnLen != b->CLnLen) return false;
+    if (a->CmpForm == CMPFORM_PACKED && b->CmpForm == CMPFORM_PACKED)
+      return a->LchP == b->LchP ||
+             std::memcmp(a->LchP, b->LchP, static_cast<std::size_t>(a->CLnLen) * 2) == 0;
     return SameCompressed(a, b);
   }
 
@@ -285,7 +273,6 @@ void ChainOldLines(MchState& G, TextTable& table) {
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
   int* const rid = G.RId.data();
-  TextKey* const keys = G.RKey.data();
   const int rHigh = G.RHigh;  // held in a register: the loop's stores could alias it
   for (int j = 0; j <= rHigh; ++j) {
     WkS* r = R[j];
@@ -298,9 +285,7 @@ void ChainOldLines(MchState& G, TextTable& table) {
       if constexpr (ids) rid[j] = -2;
       continue;
     }
-    // Stored before the look-up: the slot keeps j when the text is new.
-    keys[j] = TextTable::KeyOf(r);
-    TextTable::Entry& slot = table.Slot(keys, R, keys[j], r);
+    TextTable::Entry& slot = table.Slot(R, r);
     if (slot.Free()) {
       slot.SetFirst(j);
     } else {
@@ -323,7 +308,6 @@ void FindCandidates(MchState& G, TextTable& table) {
   const int end = G.RBtmSv;
   int* const lid = G.LId.data();
   const int* const rid = G.RId.data();
-  const TextKey* const keys = G.RKey.data();
   int along = end;  // the old line equal to the last new line, when known
   // Held in registers: the loop's stores could alias them.
   const int lHigh = G.LHigh, rHigh = G.RHigh;
@@ -340,13 +324,13 @@ void FindCandidates(MchState& G, TextTable& table) {
       // Mostly the old line after the last one found is equal: its number
       // is then the candidate, without a look into the table. The numbers
       // count all old lines, so the moved-line search always looks.
-      const TextKey key = TextTable::KeyOf(l);
       const int g = along + 1;
-      if (ids && g <= rHigh && rid[g] >= 0 && TextTable::SameKeyText(keys[g], key, R[g], l)) {
+      if (ids && g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+          TextTable::SameText(R[g], l)) {
         j = rid[g];
         along = g;
       } else {
-        const int k = table.Slot(keys, R, key, l).First();
+        const int k = table.Slot(R, l).First();
         if (k >= 0) j = along = k;
       }
     }
@@ -376,7 +360,6 @@ void BuildChains(MchState& G, bool skipMatched) {
   // Every place is written below; the end record's place is never followed.
   G.RNx.Size(nr + 1);
   G.RNx[nr] = G.RBtmSv;
-  G.RKey.Size(nr);
   if (ids) {
     G.RId.Size(nr);
     G.LId.Size(static_cast<std::size_t>(G.LHigh) + 1);

@@ -105,43 +105,28 @@ class LineBits {
   std::vector<std::uint64_t> w_;
 };
 
-// An array of trivial values sized once a section and written in full
-// before it is read, so that sizing it clears nothing (a vector would fill
-// it first).
-template <class T>
-class SizedArray {
+// An array of numbers sized once a section and written in full before it is
+// read, so that sizing it clears nothing (a vector would fill it first).
+class NumArray {
  public:
-  // Sizes the array for n values; they are undefined until written.
+  // Sizes the array for n numbers; their values are undefined until written.
   void Size(std::size_t n) {
     if (n > room_) {
-      p_ = std::make_unique_for_overwrite<T[]>(n);
+      p_ = std::make_unique_for_overwrite<int[]>(n);
       room_ = n;
     }
     n_ = n;
   }
-  T* data() { return p_.get(); }
-  const T* data() const { return p_.get(); }
-  T& operator[](std::size_t i) { return p_[i]; }
-  const T& operator[](std::size_t i) const { return p_[i]; }
+  int* data() { return p_.get(); }
+  const int* data() const { return p_.get(); }
+  int& operator[](std::size_t i) { return p_[i]; }
+  int operator[](std::size_t i) const { return p_[i]; }
   std::size_t size() const { return n_; }
-  std::vector<T> Copy() const { return {p_.get(), p_.get() + n_}; }
+  std::vector<int> Copy() const { return {p_.get(), p_.get() + n_}; }
 
  private:
-  std::unique_ptr<T[]> p_;
+  std::unique_ptr<int[]> p_;
   std::size_t n_ = 0, room_ = 0;
-};
-using NumArray = SizedArray<int>;
-
-// What the text table compares of an old line with text: its compressed
-// text (or the text as read, by CmpForm), its 16-bit words, its form and
-// its text's mixing hash. Old lines' keys are held close together, so that
-// the table's comparisons and the new lines' look at the old line along
-// their diagonal read 24 bytes instead of a record of two cache lines.
-struct TextKey {
-  const char* Text = nullptr;  // LchP
-  std::uint64_t Hash = 0;      // the mixing hash of the compressed text
-  std::int16_t Words = 0;      // CLnLen
-  std::uint8_t Form = 0;       // CmpForm
 };
 
 // The matcher's working state for one section. FindMchBounded creates it
@@ -198,9 +183,6 @@ struct MchState {
   // Each old line's next old line with the same text (RBtmSv after the
   // last), in an array of its own for the same reason: BuildChains.
   NumArray RNx;
-  // The old lines' text keys, written by BuildChains for the lines it enters
-  // (undefined for the others).
-  SizedArray<TextKey> RKey;
   // WkSBar and WkSNoMat of the new-file lines while the windows are searched
   // (kept with the records' flags by every routine that sets them).
   LineBits LBar, LNoMat;
