@@ -261,20 +261,19 @@ class TextTable {
   std::size_t mask_ = 0;
 };
 
-// Enters the old lines into the table in ascending order: each one's next
-// equal old line (RNx, `end` for the last of its text) and, with ids, its
-// text number (the lowest old index with its text). With skipMatched,
-// matched lines take no part and the others' work marks are cleared. A
-// template on the two searches' builds, so that each line's loop carries
-// no test of the kind of build.
+// Enters old lines from..to (inclusive, ascending, each after all lower
+// ones) into the table: each one's next equal old line (RNx, `end` for the
+// last of its text so far) and, with ids, its text number (the lowest old
+// index with its text). With skipMatched, matched lines take no part and
+// the others' work marks are cleared. A template on the two searches'
+// builds, so that each line's loop carries no test of the kind of build.
 template <bool skipMatched, bool ids = !skipMatched>
-void ChainOldLines(MchState& G, TextTable& table) {
+void ChainOldLines(MchState& G, TextTable& table, int from, int to) {
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
   int* const rid = G.RId.data();
-  const int rHigh = G.RHigh;  // held in a register: the loop's stores could alias it
-  for (int j = 0; j <= rHigh; ++j) {
+  for (int j = from; j <= to; ++j) {
     WkS* r = R[j];
     nx[j] = end;
     if constexpr (skipMatched) {
@@ -296,52 +295,100 @@ void ChainOldLines(MchState& G, TextTable& table) {
   }
 }
 
-// Gives each new line its candidate, the lowest old index with its text
-// (MchIdx), or WkSNoMat when no old line has it; with ids, also its text
-// number and its marks in LBar and LNoMat. With skipMatched, matched lines
-// take no part and the others' work marks are cleared. A template, as
-// ChainOldLines is.
-template <bool skipMatched, bool ids = !skipMatched>
-void FindCandidates(MchState& G, TextTable& table) {
+// Gives new line i its candidate j (an old index, `end` for none): MchIdx,
+// WkSNoMat when there is none (or the line had it), and with ids its text
+// number and its marks in LBar and LNoMat.
+template <bool ids>
+[[gnu::always_inline]] inline void GiveCandidate(MchState& G, WkS* l, int i, int j) {
+  const int end = G.RBtmSv;
+  l->MchIdx = static_cast<std::int16_t>(j);
+  const bool none = j == end || l->WkSNoMat;
+  l->WkSNoMat = none;
+  if constexpr (ids) {
+    G.LId.data()[i] = j == end ? -1 : j;
+    if (none) G.LNoMat.Set(i);
+    if (l->WkSBar) G.LBar.Set(i);
+  }
+}
+
+// Old lines the first build enters ahead of the old line a new line is
+// tried against first: that line was entered a few dozen records earlier,
+// so its record is still in the first-level cache.
+constexpr int ENTERLEAD = 48;
+
+// The first build of a section, both sides in one pass: gives each new line
+// its candidate, the lowest old index with its text, and enters the old
+// lines into the table as it goes, ENTERLEAD lines past the old line after
+// the last candidate found (mostly the next new line's partner). A text the
+// table holds is then complete for the candidate, as the old lines are
+// entered in ascending order; a new line whose text is not in the table yet
+// waits until every old line is entered. Each side's records are thus read
+// in one stream, the old line after the last candidate while it is still
+// in the cache.
+void ChainAndFind(MchState& G, TextTable& table, std::vector<int>& waiting) {
   WkS* const* L = G.L;
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
-  int* const lid = G.LId.data();
   const int* const rid = G.RId.data();
   int along = end;  // the old line equal to the last new line, when known
+  int entered = 0;  // old lines 0..entered - 1 are in the table
   // Held in registers: the loop's stores could alias them.
   const int lHigh = G.LHigh, rHigh = G.RHigh;
-  LineBits& noMat = G.LNoMat;
-  LineBits& bar = G.LBar;
   for (int i = 0; i <= lHigh; ++i) {
     WkS* l = L[i];
-    if constexpr (skipMatched) {
-      if (l->WkSMat) continue;
-      l->WkSNoMat = false;
-    }
     int j = end;
     if (l->LchP != nullptr) {
       // Mostly the old line after the last one found is equal: its number
-      // is then the candidate, without a look into the table. The numbers
-      // count all old lines, so the moved-line search always looks.
+      // is then the candidate, without a look into the table.
       const int g = along + 1;
-      if (ids && g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+      const int upTo = std::min(rHigh, g + ENTERLEAD);
+      if (entered <= upTo) {
+        ChainOldLines<false>(G, table, entered, upTo);
+        entered = upTo + 1;
+      }
+      if (g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
           TextTable::SameText(R[g], l)) {
         j = rid[g];
         along = g;
       } else {
         const int k = table.Slot(R, l).First();
-        if (k >= 0) j = along = k;
+        if (k >= 0) {
+          j = along = k;
+        } else if (entered <= rHigh) {
+          waiting.push_back(i);
+          continue;
+        }
       }
     }
-    l->MchIdx = static_cast<std::int16_t>(j);
-    const bool none = j == end || l->WkSNoMat;
-    l->WkSNoMat = none;
-    if constexpr (ids) {
-      lid[i] = j == end ? -1 : j;
-      if (none) noMat.Set(i);
-      if (l->WkSBar) bar.Set(i);
+    GiveCandidate<true>(G, l, i, j);
+  }
+  if (entered <= rHigh) ChainOldLines<false>(G, table, entered, rHigh);
+  for (const int i : waiting) {
+    WkS* l = L[i];
+    const int k = table.Slot(R, l).First();
+    GiveCandidate<true>(G, l, i, k >= 0 ? k : end);
+  }
+}
+
+// The moved-line search's build: each unmatched new line's candidate, the
+// lowest unmatched old index with its text, or WkSNoMat when there is none;
+// the work marks of the lines that take part are cleared first. The text
+// numbers of the first build stand.
+void FindFreeCandidates(MchState& G, TextTable& table) {
+  WkS* const* L = G.L;
+  WkS* const* R = G.R;
+  const int end = G.RBtmSv;
+  const int lHigh = G.LHigh;  // held in a register: the loop's stores could alias it
+  for (int i = 0; i <= lHigh; ++i) {
+    WkS* l = L[i];
+    if (l->WkSMat) continue;
+    l->WkSNoMat = false;
+    int j = end;
+    if (l->LchP != nullptr) {
+      const int k = table.Slot(R, l).First();
+      if (k >= 0) j = k;
     }
+    GiveCandidate<false>(G, l, i, j);
   }
 }
 
@@ -368,11 +415,11 @@ void BuildChains(MchState& G, bool skipMatched) {
   }
   TextTable table(G.RHigh + 1);
   if (skipMatched) {
-    ChainOldLines<true>(G, table);
-    FindCandidates<true>(G, table);
+    ChainOldLines<true>(G, table, 0, G.RHigh);
+    FindFreeCandidates(G, table);
   } else {
-    ChainOldLines<false>(G, table);
-    FindCandidates<false>(G, table);
+    std::vector<int> waiting;
+    ChainAndFind(G, table, waiting);
   }
 }
 
