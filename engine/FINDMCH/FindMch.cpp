@@ -267,8 +267,9 @@ class TextTable {
 // index with its text). With skipMatched, matched lines take no part and
 // the others' work marks are cleared. A template on the two searches'
 // builds, so that each line's loop carries no test of the kind of build.
+// Inline: the first build enters a line or two for each new line.
 template <bool skipMatched, bool ids = !skipMatched>
-void ChainOldLines(MchState& G, TextTable& table, int from, int to) {
+[[gnu::always_inline]] inline void ChainOldLines(MchState& G, TextTable& table, int from, int to) {
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
