@@ -331,7 +331,10 @@ void ChainAndFind(MchState& G, TextTable& table, std::vector<int>& waiting) {
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   const int* const rid = G.RId.data();
-  int along = end;  // the old line equal to the last new line, when known
+  // The old line equal to the last new line, when known; before the first
+  // new line the one before the first old line, so that the first old line
+  // is tried first and the entry starts with the lines ahead of it.
+  int along = -1;
   int entered = 0;  // old lines 0..entered - 1 are in the table
   // Held in registers: the loop's stores could alias them.
   const int lHigh = G.LHigh, rHigh = G.RHigh;
@@ -342,8 +345,9 @@ void ChainAndFind(MchState& G, TextTable& table, std::vector<int>& waiting) {
       // Mostly the old line after the last one found is equal: its number
       // is then the candidate, without a look into the table.
       const int g = along + 1;
-      const int upTo = std::min(rHigh, g + ENTERLEAD);
-      if (entered <= upTo) {
+      // Entered in batches, when fewer than a quarter of the lead is left.
+      if (entered <= g + ENTERLEAD / 4 && entered <= rHigh) {
+        const int upTo = std::min(rHigh, g + ENTERLEAD);
         ChainOldLines<false>(G, table, entered, upTo);
         entered = upTo + 1;
       }
