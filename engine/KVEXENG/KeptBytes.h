@@ -11,11 +11,24 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace kvex {
 
 class KeptBytes {
  public:
+  KeptBytes() = default;
+  KeptBytes(const KeptBytes&) = delete;
+  KeptBytes& operator=(const KeptBytes&) = delete;
+  // A move hands the memory on and leaves none behind.
+  KeptBytes(KeptBytes&& from) noexcept
+      : mem_(std::move(from.mem_)), size_(std::exchange(from.size_, 0)) {}
+  KeptBytes& operator=(KeptBytes&& from) noexcept {
+    mem_ = std::move(from.mem_);
+    size_ = std::exchange(from.size_, 0);
+    return *this;
+  }
+
   // Room for n bytes, aligned for any type, whose contents are undefined
   // (what the last user left); valid until the next call with a larger n or
   // until the owner goes. Grows only: a run's sections need about the same.
