@@ -351,7 +351,8 @@ void BuildChains(MchState& G, bool skipMatched) {
     G.LBar.Reset(G.LHigh + 2);
     G.LNoMat.Reset(G.LHigh + 2);
   }
-  TextTable table(G.RHigh + 1, G.MP->MatchTable);
+  KeptBytes own;  // a matcher state without a run keeps its table to itself
+  TextTable table(G.RHigh + 1, G.MP != nullptr ? G.MP->MatchTable : own);
   if (skipMatched) {
     ChainOldLines<true>(G, table);
     FindCandidates<true>(G, table);
