@@ -635,6 +635,17 @@ int main(int argc, char** argv) {
   if (auto c = find(1000000, "edit1%", "kvexeng chng"), d = find(1000000, "edit1%", "diff"); c && d)
     std::printf("  1%% edits 10^6, chng at most 0.5x diff:  %.2fx  %s\n", c->median / d->median,
                 c->median <= 0.5 * d->median ? "met" : "NOT met");
+  // The tighter targets that followed: identical files at most as slow as
+  // cmp, the 1% pair at most a quarter of diff's time.
+  for (long n : {1000000L, 10000000L}) {
+    if (auto c = find(n, "identical", "kvexeng chng"), d = find(n, "identical", "cmp"); c && d)
+      std::printf("  identical %s, chng at most 1.0x cmp:  %.2fx  %s\n",
+                  n == 1000000L ? "10^6" : "10^7", c->median / d->median,
+                  c->median <= d->median ? "met" : "NOT met");
+  }
+  if (auto c = find(1000000, "edit1%", "kvexeng chng"), d = find(1000000, "edit1%", "diff"); c && d)
+    std::printf("  1%% edits 10^6, chng at most 0.25x diff: %.3fx  %s\n", c->median / d->median,
+                c->median <= 0.25 * d->median ? "met" : "NOT met");
   if (!quick) {
     for (const char* kind : {"identical", "edit1%", "edit10%", "moved", "repeat"}) {
       auto a = find(1000000, kind, "kvexeng chng"), b = find(10000000, kind, "kvexeng chng");
