@@ -36,7 +36,10 @@ class KeptBytes {
   void* Room(std::size_t n) {
     if (n > size_) {
       const std::size_t units = (n + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-      mem_.reset();  // the old block goes first: the peak holds one of them
+      // The old block goes first, so that the peak holds one of them; a
+      // failed allocation then leaves no room rather than a wrong size.
+      size_ = 0;
+      mem_.reset();
       mem_ = std::make_unique_for_overwrite<std::max_align_t[]>(units);
       size_ = units * sizeof(std::max_align_t);
     }
