@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Filters.h"
@@ -208,11 +209,16 @@ class TextTable {
     void SetLast(int j) { LastOn = static_cast<std::int16_t>(j + 1); }
   };
 
-  explicit TextTable(int lines) {
+  // An empty table for the given number of old lines in memory the run
+  // keeps (see KeptBytes.h): a table of its own each section would come as
+  // fresh pages from the system every time.
+  TextTable(int lines, KeptBytes& memory) {
     std::size_t size = MINSLOTS;
     while (size < 2 * static_cast<std::size_t>(lines > 0 ? lines : 0)) size *= 2;
-    slots_ = std::make_unique_for_overwrite<Entry[]>(size);
-    std::memset(slots_.get(), 0, size * sizeof(Entry));
+    static_assert(std::is_trivial_v<Entry>, "a table is cleared and reused as plain bytes");
+    void* room = memory.Room(size * sizeof(Entry));
+    std::memset(room, 0, size * sizeof(Entry));  // starts the entries' lifetime: Entry is trivial
+    slots_ = static_cast<Entry*>(room);
     mask_ = size - 1;
   }
 
@@ -223,7 +229,7 @@ class TextTable {
     const std::uint64_t h = HashText(w);
     const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
-    Entry* const slots = slots_.get();
+    Entry* const slots = slots_;
     for (;;) {
       Entry& s = slots[at];
       if (s.Free()) {
@@ -257,7 +263,7 @@ class TextTable {
     return TextHash64(w->LchP, w->CLnLen);
   }
 
-  std::unique_ptr<Entry[]> slots_;
+  Entry* slots_;  // in the run's kept memory
   std::size_t mask_ = 0;
 };
 
@@ -418,7 +424,8 @@ void BuildChains(MchState& G, bool skipMatched) {
     G.LBar.Reset(G.LHigh + 2);
     G.LNoMat.Reset(G.LHigh + 2);
   }
-  TextTable table(G.RHigh + 1);
+  KeptBytes own;  // a matcher state without a run keeps its table to itself
+  TextTable table(G.RHigh + 1, G.MP != nullptr ? G.MP->MatchTable : own);
   if (skipMatched) {
     ChainOldLines<true>(G, table, 0, G.RHigh);
     FindFreeCandidates(G, table);

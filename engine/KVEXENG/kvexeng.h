@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Arena.h"
+#include "KeptBytes.h"
 #include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
@@ -323,6 +324,9 @@ struct MS {
   std::int64_t PairChng = 0;
   std::string PairsFName;   // "pairs=": the comparison as rows goes to this file
   bool NoListFile = false;  // the listing is walked but no listing file is written
+  // The matcher's text table, whose memory every matched section takes
+  // again (see FINDMCH): kept for the whole run.
+  KeptBytes MatchTable;
 };
 
 // ---- Listing module state (lives for the whole run) ---------------------------
