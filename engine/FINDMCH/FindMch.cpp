@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Filters.h"
@@ -36,9 +37,29 @@ bool SameCompressed(const WkS* a, const WkS* b) {
 
 namespace {
 
+// True when the reader's notes (FileBk::Linked) hold F's whole list in
+// order, every record of it indexed (allIndexed: no record can carry the
+// don't-process mark): the first record first, the end record last, one
+// note for each record of the section.
+bool LinkedWhole(const FileBk* F, bool allIndexed) {
+  const auto n = static_cast<std::size_t>(F->High) + 2;
+  if (!allIndexed || F->High < -1 || F->WkSNum != F->High + 2 || n > F->Linked.size())
+    return false;
+  const WkS* end = F->Linked[n - 1];
+  return F->Linked[0] == F->TopWkS && end != nullptr && end->WkSEnd && end->FwdLnk == nullptr;
+}
+
 // Builds the index array of one side: every record without the don't-process
-// mark up to the end record, then the end record itself.
-void BuildIndex(FileBk* F) {
+// mark up to the end record, then the end record itself. allIndexed says
+// that no record can carry the mark, so that the reader's notes of a whole
+// list are the index array as they stand.
+void BuildIndex(FileBk* F, bool allIndexed) {
+  const bool linked = LinkedWhole(F, allIndexed);
+  if (linked) F->WkPP.assign(F->Linked.begin(), F->Linked.begin() + F->High + 2);
+  // The notes serve one build: a list made up later (or by hand) in the
+  // same file block is walked.
+  if (!F->Linked.empty()) F->Linked[0] = nullptr;
+  if (linked) return;
   // Sized only: every place up to the end record's is written below, and
   // any after it cleared.
   F->WkPP.resize(static_cast<std::size_t>(F->High) + 2);
@@ -62,20 +83,21 @@ void BuildIndex(FileBk* F) {
 // Moves the window top past every decided line, following the matched
 // diagonal, and finds the bottom again when the top passed a match.
 void AdvanceWindow(MchState& G) {
-  WkS** L = G.L;
-  WkS** R = G.R;
+  const std::int16_t* const lMate = G.LMate.data();
+  const std::int16_t* const rMate = G.RMate.data();
   G.AdjBtmFl = 0;
   // The tops in registers while the diagonal is followed.
   int lt = G.LTopSv, rt = G.RTopSv;
-  while (lt <= G.LHigh && (L[lt]->WkSMat || L[lt]->WkSNoMat)) {
-    if (L[lt]->WkSMat) {
-      assert(L[lt]->MchIdx >= 0);  // a matched line's partner
-      rt = L[lt]->MchIdx + 1;
-      for (const int rHigh = G.RHigh; rt <= rHigh && R[rt]->WkSMat; ++rt) {
-        assert(R[rt]->MchIdx >= 0);
-        lt = R[rt]->MchIdx;
-      }
+  const int lHigh = G.LHigh;
+  while (lt <= lHigh) {
+    const int m = lMate[lt];
+    if (m >= 0) {
+      assert(G.L[lt]->WkSMat && G.L[lt]->MchIdx == m);
+      rt = m + 1;
+      for (const int rHigh = G.RHigh; rt <= rHigh && rMate[rt] >= 0; ++rt) lt = rMate[rt];
       G.AdjBtmFl = 1;
+    } else if (!G.LNoMat.Test(lt)) {
+      break;
     }
     ++lt;
   }
@@ -84,7 +106,7 @@ void AdvanceWindow(MchState& G) {
   if (G.AdjBtmFl == 1) {
     const int b = G.LBar.Next(G.LTopSv, G.LHigh + 1, true);  // the end record is a barrier
     G.LBtmSv = b;
-    G.RBtmSv = L[b]->MchIdx;
+    G.RBtmSv = G.L[b]->MchIdx;
   }
 }
 
@@ -187,11 +209,16 @@ class TextTable {
     void SetLast(int j) { LastOn = static_cast<std::int16_t>(j + 1); }
   };
 
-  explicit TextTable(int lines) {
+  // An empty table for the given number of old lines in memory the run
+  // keeps (see KeptBytes.h): a table of its own each section would come as
+  // fresh pages from the system every time.
+  TextTable(int lines, KeptBytes& memory) {
     std::size_t size = MINSLOTS;
     while (size < 2 * static_cast<std::size_t>(lines > 0 ? lines : 0)) size *= 2;
-    slots_ = std::make_unique_for_overwrite<Entry[]>(size);
-    std::memset(slots_.get(), 0, size * sizeof(Entry));
+    static_assert(std::is_trivial_v<Entry>, "a table is cleared and reused as plain bytes");
+    void* room = memory.Room(size * sizeof(Entry));
+    std::memset(room, 0, size * sizeof(Entry));  // starts the entries' lifetime: Entry is trivial
+    slots_ = static_cast<Entry*>(room);
     mask_ = size - 1;
   }
 
@@ -202,7 +229,7 @@ class TextTable {
     const std::uint64_t h = HashText(w);
     const auto tag = static_cast<std::uint32_t>(h >> TAGSHIFT);
     std::size_t at = static_cast<std::size_t>(h) & mask_;
-    Entry* const slots = slots_.get();
+    Entry* const slots = slots_;
     for (;;) {
       Entry& s = slots[at];
       if (s.Free()) {
@@ -236,24 +263,24 @@ class TextTable {
     return TextHash64(w->LchP, w->CLnLen);
   }
 
-  std::unique_ptr<Entry[]> slots_;
+  Entry* slots_;  // in the run's kept memory
   std::size_t mask_ = 0;
 };
 
-// Enters the old lines into the table in ascending order: each one's next
-// equal old line (RNx, `end` for the last of its text) and, with ids, its
-// text number (the lowest old index with its text). With skipMatched,
-// matched lines take no part and the others' work marks are cleared. A
-// template on the two searches' builds, so that each line's loop carries
-// no test of the kind of build.
+// Enters old lines from..to (inclusive, ascending, each after all lower
+// ones) into the table: each one's next equal old line (RNx, `end` for the
+// last of its text so far) and, with ids, its text number (the lowest old
+// index with its text). With skipMatched, matched lines take no part and
+// the others' work marks are cleared. A template on the two searches'
+// builds, so that each line's loop carries no test of the kind of build.
+// Inline: the first build enters a line or two for each new line.
 template <bool skipMatched, bool ids = !skipMatched>
-void ChainOldLines(MchState& G, TextTable& table) {
+[[gnu::always_inline]] inline void ChainOldLines(MchState& G, TextTable& table, int from, int to) {
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
   int* const nx = G.RNx.data();
   int* const rid = G.RId.data();
-  const int rHigh = G.RHigh;  // held in a register: the loop's stores could alias it
-  for (int j = 0; j <= rHigh; ++j) {
+  for (int j = from; j <= to; ++j) {
     WkS* r = R[j];
     nx[j] = end;
     if constexpr (skipMatched) {
@@ -275,52 +302,104 @@ void ChainOldLines(MchState& G, TextTable& table) {
   }
 }
 
-// Gives each new line its candidate, the lowest old index with its text
-// (MchIdx), or WkSNoMat when no old line has it; with ids, also its text
-// number and its marks in LBar and LNoMat. With skipMatched, matched lines
-// take no part and the others' work marks are cleared. A template, as
-// ChainOldLines is.
-template <bool skipMatched, bool ids = !skipMatched>
-void FindCandidates(MchState& G, TextTable& table) {
+// Gives new line i its candidate j (an old index, `end` for none): MchIdx,
+// WkSNoMat when there is none (or the line had it), and with ids its text
+// number and its marks in LBar and LNoMat.
+template <bool ids>
+[[gnu::always_inline]] inline void GiveCandidate(MchState& G, WkS* l, int i, int j) {
+  const int end = G.RBtmSv;
+  l->MchIdx = static_cast<std::int16_t>(j);
+  const bool none = j == end || l->WkSNoMat;
+  l->WkSNoMat = none;
+  if constexpr (ids) {
+    G.LId.data()[i] = j == end ? -1 : j;
+    if (none) G.LNoMat.Set(i);
+    if (l->WkSBar) G.LBar.Set(i);
+  }
+}
+
+// Old lines the first build enters ahead of the old line a new line is
+// tried against first: that line was entered a few dozen records earlier,
+// so its record is still in the first-level cache.
+constexpr int ENTERLEAD = 48;
+
+// The first build of a section, both sides in one pass: gives each new line
+// its candidate, the lowest old index with its text, and enters the old
+// lines into the table as it goes, ENTERLEAD lines past the old line after
+// the last candidate found (mostly the next new line's partner). A text the
+// table holds is then complete for the candidate, as the old lines are
+// entered in ascending order; a new line whose text is not in the table yet
+// waits until every old line is entered. Each side's records are thus read
+// in one stream, the old line after the last candidate while it is still
+// in the cache.
+void ChainAndFind(MchState& G, TextTable& table, std::vector<int>& waiting) {
   WkS* const* L = G.L;
   WkS* const* R = G.R;
   const int end = G.RBtmSv;
-  int* const lid = G.LId.data();
   const int* const rid = G.RId.data();
-  int along = end;  // the old line equal to the last new line, when known
+  // The old line equal to the last new line, when known; before the first
+  // new line the one before the first old line, so that the first old line
+  // is tried first and the entry starts with the lines ahead of it.
+  int along = -1;
+  int entered = 0;  // old lines 0..entered - 1 are in the table
   // Held in registers: the loop's stores could alias them.
   const int lHigh = G.LHigh, rHigh = G.RHigh;
-  LineBits& noMat = G.LNoMat;
-  LineBits& bar = G.LBar;
   for (int i = 0; i <= lHigh; ++i) {
     WkS* l = L[i];
-    if constexpr (skipMatched) {
-      if (l->WkSMat) continue;
-      l->WkSNoMat = false;
-    }
     int j = end;
     if (l->LchP != nullptr) {
       // Mostly the old line after the last one found is equal: its number
-      // is then the candidate, without a look into the table. The numbers
-      // count all old lines, so the moved-line search always looks.
+      // is then the candidate, without a look into the table.
       const int g = along + 1;
-      if (ids && g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
+      // Entered in batches, when fewer than a quarter of the lead is left.
+      if (entered <= g + ENTERLEAD / 4 && entered <= rHigh) {
+        const int upTo = std::min(rHigh, g + ENTERLEAD);
+        ChainOldLines<false>(G, table, entered, upTo);
+        entered = upTo + 1;
+      }
+      if (g <= rHigh && R[g]->HashVal == l->HashVal && R[g]->LchP != nullptr &&
           TextTable::SameText(R[g], l)) {
         j = rid[g];
         along = g;
       } else {
         const int k = table.Slot(R, l).First();
-        if (k >= 0) j = along = k;
+        if (k >= 0) {
+          j = along = k;
+        } else if (entered <= rHigh) {
+          waiting.push_back(i);
+          continue;
+        }
       }
     }
-    l->MchIdx = static_cast<std::int16_t>(j);
-    const bool none = j == end || l->WkSNoMat;
-    l->WkSNoMat = none;
-    if constexpr (ids) {
-      lid[i] = j == end ? -1 : j;
-      if (none) noMat.Set(i);
-      if (l->WkSBar) bar.Set(i);
+    GiveCandidate<true>(G, l, i, j);
+  }
+  if (entered <= rHigh) ChainOldLines<false>(G, table, entered, rHigh);
+  for (const int i : waiting) {
+    WkS* l = L[i];
+    const int k = table.Slot(R, l).First();
+    GiveCandidate<true>(G, l, i, k >= 0 ? k : end);
+  }
+}
+
+// The moved-line search's build: each unmatched new line's candidate, the
+// lowest unmatched old index with its text, or WkSNoMat when there is none;
+// the work marks of the lines that take part are cleared first. The text
+// numbers of the first build stand.
+void FindFreeCandidates(MchState& G, TextTable& table) {
+  WkS* const* L = G.L;
+  WkS* const* R = G.R;
+  const int end = G.RBtmSv;
+  const int lHigh = G.LHigh;  // held in a register: the loop's stores could alias it
+  for (int i = 0; i <= lHigh; ++i) {
+    WkS* l = L[i];
+    if (l->WkSMat) continue;
+    l->WkSNoMat = false;
+    int j = end;
+    if (l->LchP != nullptr) {
+      const int k = table.Slot(R, l).First();
+      if (k >= 0) j = k;
     }
+    GiveCandidate<false>(G, l, i, j);
   }
 }
 
@@ -345,13 +424,14 @@ void BuildChains(MchState& G, bool skipMatched) {
     G.LBar.Reset(G.LHigh + 2);
     G.LNoMat.Reset(G.LHigh + 2);
   }
-  TextTable table(G.RHigh + 1);
+  KeptBytes own;  // a matcher state without a run keeps its table to itself
+  TextTable table(G.RHigh + 1, G.MP != nullptr ? G.MP->MatchTable : own);
   if (skipMatched) {
-    ChainOldLines<true>(G, table);
-    FindCandidates<true>(G, table);
+    ChainOldLines<true>(G, table, 0, G.RHigh);
+    FindFreeCandidates(G, table);
   } else {
-    ChainOldLines<false>(G, table);
-    FindCandidates<false>(G, table);
+    std::vector<int> waiting;
+    ChainAndFind(G, table, waiting);
   }
 }
 
@@ -377,10 +457,14 @@ WorkSpent FindMchBounded(MS* MP, FileBk* LFBkP, FileBk* RFBkP, const WorkBounds&
   G.RBtmSv = G.RHigh + 1;
   G.LTopSv = G.RTopSv = 0;
   if (MP->SeqCompF) G.SeqCompF = true;
-  BuildIndex(LFBkP);
-  BuildIndex(RFBkP);
+  // Only a don't-process option leaves lines out of the index arrays.
+  BuildIndex(LFBkP, !MP->DpOpts);
+  BuildIndex(RFBkP, !MP->DpOpts);
   G.L = LFBkP->WkPP.data();
   G.R = RFBkP->WkPP.data();
+  // The records of a freshly read section carry no match.
+  G.LMate.assign(static_cast<std::size_t>(G.LHigh) + 2, -1);
+  G.RMate.assign(static_cast<std::size_t>(G.RHigh) + 2, -1);
 
   // 2. Candidate chains and text numbers; the end records point at each
   // other. The flags the window walks look for are kept in bit arrays too.

@@ -85,6 +85,7 @@ class LineBits {
   void Reset(int lines) { w_.assign(static_cast<std::size_t>(lines + 63) / 64 + 1, 0); }
   void Set(int i) { w_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
   void Clear(int i) { w_[static_cast<std::size_t>(i) >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  bool Test(int i) const { return (w_[static_cast<std::size_t>(i) >> 6] >> (i & 63)) & 1; }
   // The first i in [from, lim) whose flag is `set`, or lim when there is none.
   int Next(int from, int lim, bool set) const {
     if (from >= lim) return lim;
@@ -185,6 +186,13 @@ struct MchState {
   // WkSBar and WkSNoMat of the new-file lines while the windows are searched
   // (kept with the records' flags by every routine that sets them).
   LineBits LBar, LNoMat;
+  // Each line's partner while the windows are searched, -1 for a line not
+  // matched: WkSMat and MchIdx of a matched line, set by SetMatch with the
+  // records' fields, so that the walks along the matched lines read two
+  // small arrays instead of a record a line (the records of a section are
+  // larger than the second-level cache). Sized by FindMchBounded, one place
+  // past each side's last line.
+  std::vector<std::int16_t> LMate, RMate;
 
   // Moved-line search only: whether each line is free (neither matched nor
   // excluded), how many pairs of adjacent free old lines carry each pair of

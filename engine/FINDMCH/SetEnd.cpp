@@ -58,6 +58,9 @@ void SetEnd(MchState& G, FileBk* LFBkP, FileBk* RFBkP, int LXi, int RXi) {
   G.LNoMat.Clear(LXi + 1);
   CutSide(RFBkP, RXi, LXi);
   G.RHigh = RXi;
+  // The end records carry no match (CutSide cleared their marks).
+  G.LMate[static_cast<std::size_t>(LXi) + 1] = -1;
+  G.RMate[static_cast<std::size_t>(RXi) + 1] = -1;
 }
 
 }  // namespace kvex::findmch

@@ -7,7 +7,9 @@
 namespace kvex::findmch {
 
 namespace {
-bool Free2(const MchState& G, int l, int r) { return !G.L[l]->WkSMat && !G.R[r]->WkSMat; }
+bool Free2(const MchState& G, int l, int r) {
+  return G.LMate[static_cast<std::size_t>(l)] < 0 && G.RMate[static_cast<std::size_t>(r)] < 0;
+}
 
 // New line l can have no partner in this search.
 void NoMat(MchState& G, int l) {
@@ -20,6 +22,8 @@ void Link(MchState& G, int l, int r) {
   G.R[r]->MchIdx = static_cast<std::int16_t>(l);
   G.L[l]->WkSMat = true;
   G.R[r]->WkSMat = true;
+  G.LMate[static_cast<std::size_t>(l)] = static_cast<std::int16_t>(r);
+  G.RMate[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(l);
 }
 }  // namespace
 
@@ -73,18 +77,26 @@ void SetMatch(MchState& G) {
     const int* const ri = RI + r0;
     WkS* const* const ls = L + l0;
     WkS* const* const rs = R + r0;
+    std::int16_t* const lm = G.LMate.data() + l0;
+    std::int16_t* const rm = G.RMate.data() + r0;
     int n = 0;
     bool blocked = false;
+    // A line already matched is read from the partner arrays: the records
+    // are only written.
     for (; n < most && li[n] == ri[n]; ++n) {
-      WkS* a = ls[n];
-      WkS* b = rs[n];
-      if ((a->WkSMat | b->WkSMat) != 0) {
+      if (lm[n] >= 0 || rm[n] >= 0) {
         blocked = true;
         break;
       }
-      a->MchIdx = static_cast<std::int16_t>(r0 + n);
-      b->MchIdx = static_cast<std::int16_t>(l0 + n);
+      WkS* a = ls[n];
+      WkS* b = rs[n];
+      const auto r = static_cast<std::int16_t>(r0 + n);
+      const auto l = static_cast<std::int16_t>(l0 + n);
+      a->MchIdx = r;
+      b->MchIdx = l;
       a->WkSMat = b->WkSMat = true;
+      lm[n] = r;
+      rm[n] = l;
     }
     const bool moved = n > 0;
     i += n;

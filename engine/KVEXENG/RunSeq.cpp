@@ -14,6 +14,7 @@
 #include "Driver.h"
 #include "Filters.h"
 #include "FindMch.h"
+#include "LinkOrder.h"
 #include "ListGen.h"
 #include "ReadShort.h"
 #include "Reader.h"
@@ -145,6 +146,7 @@ void CheckInputsUnchanged(Run& R) {
 // Appends w, a record whose forward link is null, to the list of F whose
 // last record is Last: its back link is set whatever it held.
 inline __attribute__((always_inline)) void LinkWkS(FileBk& F, WkS*& Last, WkS* w) {
+  NoteLinked(F, w);
   w->BckLnk = Last;
   if (Last == nullptr)
     F.TopWkS = w;

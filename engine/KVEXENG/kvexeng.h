@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Arena.h"
+#include "KeptBytes.h"
 #include "TextKeep.h"
 #include "Platform.h"
 #include "TextShare.h"
@@ -178,6 +179,10 @@ struct FileBk {
   InFile FHdl;            // open input file (read only)
   char FCreate[18] = {};  // "(mm/dd/yy hh:mm) " or empty
   std::vector<WkS*> WkPP; // the section's index array (empty when not built)
+  // The records in the order the reader linked them into the section's list
+  // (NoteLinked, FINDMCH/LinkOrder.h), from which the matcher takes WkPP
+  // when every record is indexed; room for a whole section's records.
+  std::vector<WkS*> Linked = std::vector<WkS*>(MAXRDLNS + 1);
   WkS* TopWkS = nullptr;  // first record of the section's line list
   std::vector<unsigned char> Buf1;  // read buffer of MAXBUF bytes
   std::vector<char> RdBufP;         // line buffer, MAXLINE + 1 bytes
@@ -319,6 +324,9 @@ struct MS {
   std::int64_t PairChng = 0;
   std::string PairsFName;   // "pairs=": the comparison as rows goes to this file
   bool NoListFile = false;  // the listing is walked but no listing file is written
+  // The matcher's text table, whose memory every matched section takes
+  // again (see FINDMCH): kept for the whole run.
+  KeptBytes MatchTable;
 };
 
 // ---- Listing module state (lives for the whole run) ---------------------------

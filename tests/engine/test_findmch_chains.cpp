@@ -5,10 +5,15 @@
 // empty lines, so that every bucket holds lines that differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <random>
+#include <string>
 
 #include "FindMchInt.h"
 #include "findmch_section.h"
+#include "../support/case_name.h"
 
 namespace {
 
@@ -106,6 +111,49 @@ void BucketWalk(MchState& G, bool skipMatched) {
   }
 }
 
+// Builds the chains of the section of nw and old and the bucket walk's, with
+// skipMatched the moved-line search's build over lines marked from markSeed,
+// and says whether they agree.
+::testing::AssertionResult SameAsBucketWalk(const std::vector<std::string>& nw,
+                                            const std::vector<std::string>& old,
+                                            bool skipMatched, unsigned markSeed) {
+  Marks got[2];
+  for (int way = 0; way < 2; ++way) {
+    kvextest::Section s(nw, old, true, false);
+    IndexAll(s.NFB);
+    IndexAll(s.OFB);
+    if (skipMatched) {
+      std::mt19937 marks(markSeed);
+      for (WkS* w : s.OFB.WkPP)
+        if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
+      for (WkS* w : s.NFB.WkPP) {
+        if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
+        if (w->LchP && marks() % 3 == 0) w->WkSNoMat = true;
+      }
+    }
+    MchState G;
+    G.L = s.NFB.WkPP.data();
+    G.R = s.OFB.WkPP.data();
+    G.LHigh = s.NFB.High;
+    G.RHigh = s.OFB.High;
+    G.RBtmSv = G.RHigh + 1;
+    if (way == 0) {
+      BuildChains(G, skipMatched);
+      got[way] = Take(G, [&G](int j) { return G.RNx[static_cast<std::size_t>(j)]; });
+      if (!skipMatched) {
+        got[way].lId = G.LId.Copy();
+        got[way].rId = G.RId.Copy();
+      }
+    } else {
+      BucketWalk(G, skipMatched);
+      got[way] = Take(G, [&G](int j) { return static_cast<int>(G.R[j]->HChain); });
+      if (!skipMatched) PlainIds(G, got[way]);
+    }
+  }
+  if (got[0] == got[1]) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the chains differ from the bucket walk's";
+}
+
 TEST(CandidateChains, SameAsBucketWalk) {
   // "abcd", "cdab", "adcb", "cbad" share one hash and length; "ab", "ba",
   // "ac", "ca" lie in few buckets; "" hashes to 0 like nothing else here.
@@ -120,41 +168,76 @@ TEST(CandidateChains, SameAsBucketWalk) {
     // The moved-line search builds the chains again over unmatched lines.
     const bool skipMatched = rng() % 2;
     const unsigned markSeed = rng();
-    Marks got[2];
-    for (int way = 0; way < 2; ++way) {
-      kvextest::Section s(nw, old, true, false);
-      IndexAll(s.NFB);
-      IndexAll(s.OFB);
-      if (skipMatched) {
-        std::mt19937 marks(markSeed);
-        for (WkS* w : s.OFB.WkPP)
-          if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
-        for (WkS* w : s.NFB.WkPP) {
-          if (w->LchP && marks() % 3 == 0) w->WkSMat = true;
-          if (w->LchP && marks() % 3 == 0) w->WkSNoMat = true;
-        }
-      }
-      MchState G;
-      G.L = s.NFB.WkPP.data();
-      G.R = s.OFB.WkPP.data();
-      G.LHigh = s.NFB.High;
-      G.RHigh = s.OFB.High;
-      G.RBtmSv = G.RHigh + 1;
-      if (way == 0) {
-        BuildChains(G, skipMatched);
-        got[way] = Take(G, [&G](int j) { return G.RNx[static_cast<std::size_t>(j)]; });
-        if (!skipMatched) {
-          got[way].lId = G.LId.Copy();
-          got[way].rId = G.RId.Copy();
-        }
-      } else {
-        BucketWalk(G, skipMatched);
-        got[way] = Take(G, [&G](int j) { return static_cast<int>(G.R[j]->HChain); });
-        if (!skipMatched) PlainIds(G, got[way]);
-      }
-    }
-    ASSERT_TRUE(got[0] == got[1]) << "case " << k;
+    ASSERT_TRUE(SameAsBucketWalk(nw, old, skipMatched, markSeed)) << "case " << k;
   }
 }
+
+// Sections of a few hundred lines whose new lines meet texts that the old
+// file has only far below the old line they follow: the first build enters
+// the old lines only a little ahead of that line, so these lines find their
+// candidates once the rest of the old lines is entered.
+struct LateCase {
+  const char* name;
+  // Fills the new and the old lines of one round.
+  std::function<void(std::mt19937&, std::vector<std::string>&, std::vector<std::string>&)> make;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateTexts : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateTexts, SameAsBucketWalk) {
+  std::mt19937 rng(11);
+  for (int k = 0; k < 40; ++k) {
+    std::vector<std::string> nw, old;
+    GetParam().make(rng, nw, old);
+    const bool skipMatched = k % 2 == 1;
+    ASSERT_TRUE(SameAsBucketWalk(nw, old, skipMatched, rng())) << "round " << k;
+  }
+}
+
+std::string U(int k) { return "line " + std::to_string(k); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateTexts,
+    ::testing::Values(
+        // Distinct old lines; the new file follows them but for lines taken
+        // from far below, one of them twice, and a line the old file lacks.
+        LateCase{"FarBelowInADistinctFile",
+                 [](std::mt19937& rng, std::vector<std::string>& nw, std::vector<std::string>& old) {
+                   for (int j = 0; j < 300; ++j) old.push_back(U(j));
+                   const int far = 200 + static_cast<int>(rng() % 100);
+                   for (int j = 0; j < 120; ++j) {
+                     nw.push_back(U(j));
+                     if (j == 3 || j == 60) nw.push_back(U(far));
+                   }
+                   nw.push_back("only new");
+                 }},
+        // The old file's second half moved up in the new one, with its
+        // repeated lines: every new line of it starts far behind its text.
+        LateCase{"HalvesExchanged",
+                 [](std::mt19937& rng, std::vector<std::string>& nw, std::vector<std::string>& old) {
+                   for (int j = 0; j < 400; ++j)
+                     old.push_back(rng() % 5 == 0 ? std::string("}") : U(j));
+                   nw.push_back(old[0]);
+                   nw.insert(nw.end(), old.begin() + 200, old.end());
+                   nw.insert(nw.end(), old.begin() + 1, old.begin() + 200);
+                 }},
+        // Blocks of an old file of repeated and distinct lines taken in a
+        // random order, with lines of its own between them.
+        LateCase{"BlocksShuffled",
+                 [](std::mt19937& rng, std::vector<std::string>& nw, std::vector<std::string>& old) {
+                   static const char* const few[] = {"", "}", "abcd", "cdab", "ab", "ba"};
+                   for (int j = 0; j < 500; ++j)
+                     old.push_back(rng() % 3 == 0 ? std::string(few[rng() % 6]) : U(j % 350));
+                   std::vector<int> starts;
+                   for (int b = 0; b < 500; b += 25) starts.push_back(b);
+                   std::shuffle(starts.begin(), starts.end(), rng);
+                   for (const int b : starts) {
+                     nw.insert(nw.end(), old.begin() + b, old.begin() + b + 25);
+                     if (rng() % 2) nw.push_back("new " + std::to_string(b));
+                   }
+                 }}),
+    kvextest::ByCaseName());
 
 }  // namespace
