@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "SameBytes.h"
 #include "kvexeng.h"
 
 namespace kvex {
@@ -80,36 +81,89 @@ inline bool MarkDue(std::int64_t rel, std::size_t marks) {
 }
 
 #if defined(__SSE2__)
+// Bytes of a line's first stretch looked at before any branch: lines
+// shorter than this are most lines, so whether a line ends there is
+// seldom mispredicted, where a step of sixteen bytes at a time stops at a
+// place that varies from line to line.
+constexpr std::size_t FIRSTSTRETCH = 64;
+
+// One bit a byte of the FIRSTSTRETCH bytes loaded in x: the bytes below
+// 27, among which every byte with a rule of its own is.
+inline __attribute__((always_inline)) std::uint64_t LowBits(const __m128i (&x)[4]) {
+  const __m128i low = _mm_set1_epi8(EOFCHAR);
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k)
+    bits |= RuleBytes::Bits(_mm_cmpeq_epi8(_mm_min_epu8(x[k], low), x[k])) << (16 * k);
+  return bits;
+}
+
+// One bit a byte of the FIRSTSTRETCH bytes loaded in x: the bytes with a
+// rule of their own.
+inline __attribute__((always_inline)) std::uint64_t RuleBits(const __m128i (&x)[4],
+                                                              bool expandTabs) {
+  const RuleBytes rule(expandTabs);
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k)
+    bits |= RuleBytes::Bits(_mm_or_si128(rule.Lf(x[k]), rule.Other(x[k]))) << (16 * k);
+  return bits;
+}
+
 // The whole read of most lines: a plain line (see PlainLine) whose line end
 // lies within the buffer's whole sixteen-byte stretches, found and copied
-// to out in one pass, each stretch free of rule bytes stored as it is
-// loaded; the stretch with the line end stores only what lies before it (a
-// load ending at the line end, overlapping what is stored), so nothing is
-// written past the line's characters but its closing zero. Delivers it as
-// MReadInto would and returns true; false, nothing changed, for any other
-// line. The reader's fields are taken into locals first: stores through out
-// may alias them, and would otherwise make each one be loaded again.
+// to out in one pass. Each stretch looked at is stored whole, also the one
+// with the line end: out has room for MAXLINE + 1 bytes and no stretch
+// reaches past MAXLINE, so the bytes past the line's characters are room
+// the caller does not read (its closing zero is written over them).
+// Delivers it as MReadInto would and returns true; false, nothing changed
+// but out, for any other line. The reader's fields are taken into locals
+// first: stores through out may alias them, and would otherwise make each
+// one be loaded again.
 inline __attribute__((always_inline)) bool ReadShortLine(bool expandTabs, FileBk* F, char* out) {
   const std::size_t avail = F->FRdSz;
   const std::uint16_t cur = F->CurOfs;
   const unsigned char* p = F->Buf1.data() + cur;
   const std::size_t lim = std::min<std::size_t>(avail, MAXLINE);
-  // Every byte with a rule of its own is below 27: a stretch without such
-  // low bytes is tested with one compare; one with them, by the rules.
-  const __m128i low = _mm_set1_epi8(EOFCHAR);
+  std::size_t e = 0;  // the first byte with a rule of its own
   std::size_t at = 0;
-  int m = 0;
-  for (;; at += 16) {
-    if (at + 16 > lim) return false;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, low), x)) != 0) {
-      const RuleBytes rule(expandTabs);
-      m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
-      if (m != 0) break;
+  bool found = false;
+  if (lim >= FIRSTSTRETCH) {
+    // The first low byte of the stretch is the first byte with a rule of
+    // its own when it is a line feed or a CR; past any other one (a tab, a
+    // control byte kept as data, the end-of-file character) the rules
+    // find it.
+    __m128i x[4];
+    for (int k = 0; k < 4; ++k) {
+      x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), x[k]);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), x);
+    std::uint64_t bits = LowBits(x);
+    if (bits != 0) {
+      e = static_cast<std::size_t>(std::countr_zero(bits));
+      if (p[e] != static_cast<unsigned char>(LFCHAR) && p[e] != static_cast<unsigned char>(CRCHAR)) {
+        bits = RuleBits(x, expandTabs);
+        e = static_cast<std::size_t>(std::countr_zero(bits));
+      }
+    }
+    found = bits != 0;
+    at = FIRSTSTRETCH;  // else a longer line: on sixteen bytes at a time
   }
-  const std::size_t e = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+  if (!found) {
+    // Every byte with a rule of its own is below 27: a stretch without such
+    // low bytes is tested with one compare; one with them, by the rules.
+    const __m128i low = _mm_set1_epi8(EOFCHAR);
+    int m = 0;
+    for (;; at += 16) {
+      if (at + 16 > lim) return false;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), x);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, low), x)) != 0) {
+        const RuleBytes rule(expandTabs);
+        m = _mm_movemask_epi8(_mm_or_si128(rule.Lf(x), rule.Other(x)));
+        if (m != 0) break;
+      }
+    }
+    e = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+  }
   std::size_t took = e + 1;
   std::uint8_t ended = LNEND_LF;
   if (p[e] != static_cast<unsigned char>(LFCHAR)) {
@@ -120,11 +174,6 @@ inline __attribute__((always_inline)) bool ReadShortLine(bool expandTabs, FileBk
     took = lf ? e + 2 : e + 1;
     ended = lf ? LNEND_CRLF : LNEND_CR;
   }
-  if (e >= 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16)));
-  else
-    CopyLine(out, p, e);
   const std::int64_t start = F->FilePos - static_cast<std::int64_t>(avail);
   if (F->RdErr == 0 && MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size()))
     F->Marks.push_back(start);
@@ -168,7 +217,7 @@ inline __attribute__((always_inline)) bool ReadKnownLine(const MS& M, FileBk* F,
     took = lf ? n + 2 : n + 1;
     ended = lf ? LNEND_CRLF : LNEND_CR;
   }
-  if (std::memcmp(p, text, n) != 0) return false;
+  if (!SameBytes(reinterpret_cast<const char*>(p), text, len)) return false;
   const std::int64_t start = F->FilePos - static_cast<std::int64_t>(avail);
   if (F->RdErr == 0 && MarkDue(F->MRdRecNum - F->MarkBase, F->Marks.size()))
     F->Marks.push_back(start);

@@ -232,21 +232,30 @@ inline __attribute__((always_inline)) const char* AppendTwin(Run& R, FileBk& F, 
 // texts need does not depend on which file read a shared text first. A long
 // line prepared as it is read is held apart and may let its text go (see
 // TextBack.h).
-// Inline: ReadPass calls it for every line of both files.
+// Inline: ReadPass calls it for every line of both files. With Mode
+// PREPARED the caller vouches that this is a line of the section (n <
+// MAXRDLNS) whose lines are prepared as read, without a filter: the
+// compiler then need not load those flags again after every store of a
+// text, which may alias them.
+enum class ReadMode { ASSET, PREPARED };
+template <ReadMode Mode = ReadMode::ASSET>
 inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
-  if (n >= MAXRDLNS) {
+  constexpr bool known = Mode == ReadMode::PREPARED;
+  if (!known && n >= MAXRDLNS) {
     MRead(R.M, &F);
     AppendWkS(F, Last);
     return F.RdBufP.data();
   }
-  if (F.LinesPrepared) MakeHoldRoom(R, F);
+  const bool prepared = known || F.LinesPrepared;
+  const bool filtered = !known && R.M.DpOpts;
+  if (prepared) MakeHoldRoom(R, F);
   const int side = SideOf(R, F);
   // A line known to be compared is prepared while it is still in the cache;
   // a short one may be the twin of a line of the other file, whose record
   // it copies, texts and all, keeping no text of its own. The line after
   // the last twin is tried first, on the bytes in the read buffer: a line
   // made of its text needs no reading apart.
-  if (F.LinesPrepared && !R.M.DpOpts) {
+  if (prepared && !filtered) {
     const WkS* last = R.Twins.Last(side);
     const WkS* next = last != nullptr ? last->FwdLnk : nullptr;
     if (next != nullptr && next->RawP != nullptr && next->UCLnLen < TwinLines::MAXLEN &&
@@ -256,11 +265,17 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
   char* text = R.Texts.Reserve(MAXLINE + 3);
   if (!MReadShort(R.M, &F, text)) MReadInto(R.M, &F, text);
   const auto len = static_cast<std::size_t>(F.MRdLnLen);
-  const bool twins = F.LinesPrepared && !F.EndF && TwinsApply(R, F.MRdLnLen);
+  const bool twins = prepared && !filtered && !F.EndF && F.MRdLnLen < TwinLines::MAXLEN;
   std::uint64_t key = 0;
   bool keyed = false;
   if (twins) {
-    if (const WkS* twin = FindShortTwin(R, side, text, F.MRdLnLen, key, keyed)) {
+    // Only the line offered with the key is looked at: the line after the
+    // last twin was tried above on the same bytes, and fails here too but
+    // where the line end stood at the buffer's end (a twin missed now and
+    // then is a line prepared on its own, with the same result).
+    key = TwinLines::Key(text, F.MRdLnLen);
+    keyed = true;
+    if (const WkS* twin = FindTwin(R.Twins, side, key, text, F.MRdLnLen)) {
       R.Texts.Commit(0);
       const char* got = AppendTwin(R, F, Last, side, twin);
       if (keyed) R.Twins.Add(side, key, Last);
@@ -283,7 +298,7 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
     PrepLine(R, F, w);
     R.Twins.Add(side, key, w);  // a line without a twin was looked for by its key
     R.Twins.SetLast(side, nullptr);
-  } else if (F.LinesPrepared) {
+  } else if (prepared) {
     PrepLine(R, F, w);
     if (const char* held = HoldText(R, F, w)) {
       R.Texts.Commit(0);
@@ -293,7 +308,7 @@ inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS
   // A long line read before in this section lends its buffer; the filters
   // write into their texts, so with a filter every line keeps its own.
   const char* shared = nullptr;
-  const bool shareable = !R.M.DpOpts && F.MRdLnLen >= TextShare::MINLEN;
+  const bool shareable = !filtered && F.MRdLnLen >= TextShare::MINLEN;
   if (shareable) shared = R.Shared.Find(text, F.MRdLnLen);
   R.Texts.Commit(shared != nullptr ? 0 : size);
   if (shared != nullptr) {
@@ -589,6 +604,12 @@ void ReadPass(Run& R) {
     if (M.MisMtch && !N.LinesPrepared && !M.DpOpts) {
       PrepareReadLines(R, N);
       PrepareReadLines(R, O);
+    }
+  }
+  if (N.LinesPrepared && O.LinesPrepared && !M.DpOpts) {
+    for (; n < MAXRDLNS && !(N.EndF && O.EndF); ++n) {
+      if (!N.EndF) ReadOne<ReadMode::PREPARED>(R, N, R.NWkSP, n);
+      if (!O.EndF) ReadOne<ReadMode::PREPARED>(R, O, R.OWkSP, n);
     }
   }
   for (; n <= MAXRDLNS && !(N.EndF && O.EndF); ++n) {

@@ -13,6 +13,7 @@
 // per file. The reader offers twins under those conditions only.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,20 +50,30 @@ class TwinLines {
       for (std::size_t k = 0; k < n; ++k)
         first |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
     }
-    std::uint64_t h = (first ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    h = (h ^ (h >> 29) ^ last) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 32);
+    // One multiply after the loads: the slot and the tag are taken from
+    // the product's upper bits, each of which depends on every bit of the
+    // slot's word, and the lookup waits on this chain for every line read.
+    // The length's part does not wait on the loads.
+    const std::uint64_t word = (first ^ std::rotl(last, 29)) + n * 0x9E3779B97F4A7C15ull;
+    return word * 0xFF51AFD7ED558CCDull;
   }
   // The line of the file other than side (0 the new file, 1 the old) last
   // offered with key in this section, null when none: a candidate whose
   // text the caller compares.
+  // A slot whose tag differs from the key's holds a line of another text:
+  // it is passed over without touching that line's record, which lies
+  // anywhere in the section and is seldom in the cache.
   const WkS* Candidate(int side, std::uint64_t key) const {
-    return used_ ? slots_[static_cast<std::size_t>(1 - side) * SLOTS + Slot(key)] : nullptr;
+    if (!used_) return nullptr;
+    const std::size_t at = static_cast<std::size_t>(1 - side) * SLOTS + Slot(key);
+    return tags_[at] == Tag(key) ? slots_[at] : nullptr;
   }
   // Offers W, a prepared line of side whose text as read has the key.
   void Add(int side, std::uint64_t key, const WkS* W) {
     if (!used_) Start();
-    slots_[static_cast<std::size_t>(side) * SLOTS + Slot(key)] = W;
+    const std::size_t at = static_cast<std::size_t>(side) * SLOTS + Slot(key);
+    slots_[at] = W;
+    tags_[at] = Tag(key);
   }
   // The line of the other file that took or gave the preparation of side's
   // last line, null when that line had no twin: the next line's twin is
@@ -77,10 +88,18 @@ class TwinLines {
   static constexpr int SLOTBITS = 10;  // slots per file: a thousand recent lines
   static constexpr std::size_t SLOTS = std::size_t{1} << SLOTBITS;
   static std::size_t Slot(std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - SLOTBITS)); }
+  // Bits of a key apart from its slot's, kept with the slot: keys that
+  // differ there belong to different texts.
+  static std::uint16_t Tag(std::uint64_t key) {
+    return static_cast<std::uint16_t>(key >> (64 - SLOTBITS - 16));
+  }
   // Makes the slots, all empty, at the first line offered in a run.
   void Start();
 
   std::unique_ptr<const WkS*[]> slots_;  // both files' slots
+  // The tag of each slot's line, apart from the lines: a small table that
+  // stays in the cache while the records stream past.
+  std::unique_ptr<std::uint16_t[]> tags_;
   bool used_ = false;                    // some slot may be taken
   const WkS* last_[2] = {nullptr, nullptr};
 };

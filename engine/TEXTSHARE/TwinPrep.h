@@ -6,35 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SameBytes.h"
 #include "kvexeng.h"
 
 namespace kvex {
-
-// True when the n bytes at a and b agree, reading nothing outside them:
-// eight bytes at a time, the last word overlapping the one before.
-// Words rather than SameBytes' 16-byte steps: inside the section read,
-// into which this is inlined, those need registers the read's loop holds
-// (measured: 3% more instructions for the whole run).
-inline bool SameTwinText(const char* a, const char* b, std::size_t n) {
-  if (n < 8) return std::memcmp(a, b, n) == 0;
-  std::uint64_t x, y, diff = 0;
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::memcpy(&x, a + k, 8);
-    std::memcpy(&y, b + k, 8);
-    diff |= x ^ y;
-  }
-  std::memcpy(&x, a + n - 8, 8);
-  std::memcpy(&y, b + n - 8, 8);
-  return (diff | (x ^ y)) == 0;
-}
 
 // True when W, a line of the other file's list or null, is a prepared line
 // whose text as read is the len characters at text (a record with a text
 // as read kept apart is a prepared one).
 inline bool IsTwin(const WkS* W, const char* text, int len) {
   return W != nullptr && W->UCLnLen == len && W->RawP != nullptr &&
-         SameTwinText(W->RawP, text, static_cast<std::size_t>(len));
+         SameBytes(W->RawP, text, len);
 }
 
 // The prepared line of the file other than side whose text as read is the

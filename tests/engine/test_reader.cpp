@@ -47,6 +47,7 @@ struct ReadCase {
 };
 
 const std::string A1024(1024, 'z');
+const std::string M80(80, 'm');
 
 const ReadCase kCases[] = {
     {"mixed line ends", 0, "xyz\r\nd\n\re", false, -1, {"xyz", "d", " ", "e"}, false, 3},
@@ -111,6 +112,25 @@ const ReadCase kCases[] = {
     {"EOF char right after the cut with ieof", 0, A1024 + "\x1a" "cd\n", true, -1,
      {A1024, "\x1a" "cd"}, true, 1024},
     {"ieof: tab after the EOF char expanded", 0, "a\x1a\tb\n", true, 4, {"a\x1a b"}, true, -1},
+    // Short lines with more bytes behind them, where a line's first 64
+    // bytes are looked at together: the first low byte is the line end
+    // only when it is a LF or a CR.
+    {"short line ends with more bytes behind", 0, "xyz\r\nd\n\re\n" + M80 + "\n", false, -1,
+     {"xyz", "d", " ", "e", M80}, false, 80},
+    {"control byte before a line end, more behind", 0,
+     std::string("a\0b\x01\n", 5) + M80 + "\n", false, -1, {std::string("a\0b\x01", 4), M80},
+     false, -1},
+    {"tab kept before a line end, more behind", 0, "\ta\n" + M80 + "\n", false, -1,
+     {"\ta", M80}, false, -1},
+    {"tab expanded before a line end, more behind", 0, "\tx\n" + M80 + "\n", false, 4,
+     {"   x", M80}, false, -1},
+    {"EOF char in a short line, more behind", 0, "ab\x1a" "cd\n" + M80 + "\n", false, -1,
+     {"ab"}, true, -1},
+    {"lines of 63 and 64 characters, CR LF across byte 64", 0,
+     std::string(63, 'a') + "\n" + std::string(64, 'b') + "\n" + std::string(63, 'c') + "\r\n" +
+         M80 + "\n",
+     false, -1, {std::string(63, 'a'), std::string(64, 'b'), std::string(63, 'c'), M80}, false,
+     80},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -277,7 +297,8 @@ TEST_P(ReaderTest, KnownLineMatchesItsOwnRead) {
         kvex::MRead(R->M, &Done);
         if (!Done.EndF) known.assign(Done.RdBufP.data(), static_cast<std::size_t>(Done.MRdLnLen));
       }
-      const std::string& tried = guard % 5 == 4 ? before : known;
+      // A copy: before is replaced by known below, ahead of the checks.
+      const std::string tried = guard % 5 == 4 ? before : known;
       bool took = false;
       if (!tried.empty() && tried.size() < static_cast<std::size_t>(kvex::MAXLINE) && !F.EndF)
         took = kvex::MReadKnown(R->M, &F, tried.data(), static_cast<int>(tried.size()));
