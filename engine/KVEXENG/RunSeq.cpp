@@ -236,9 +236,9 @@ inline __attribute__((always_inline)) const char* AppendTwin(Run& R, FileBk& F, 
 // PREPARED the caller vouches that this is a line of the section (n <
 // MAXRDLNS) whose lines are prepared as read, without a filter: the
 // compiler then need not load those flags again after every store of a
-// text, which may alias them.
-enum class ReadMode { ASSET, PREPARED };
-template <ReadMode Mode = ReadMode::ASSET>
+// text, which may alias them. ANY reads the flags as they stand.
+enum class ReadMode { ANY, PREPARED };
+template <ReadMode Mode = ReadMode::ANY>
 inline __attribute__((always_inline)) const char* ReadOne(Run& R, FileBk& F, WkS*& Last, int n) {
   constexpr bool known = Mode == ReadMode::PREPARED;
   if (!known && n >= MAXRDLNS) {
