@@ -266,6 +266,18 @@ inline void CloseRun(WkS*& first, int len) {
   first = nullptr;
 }
 
+// Adds W to the open run when it continues it (its partner follows the
+// last one), else closes that run and opens one at W.
+inline void ExtendOrOpen(WkS*& first, int& len, WkS* W, bool follows) {
+  if (first != nullptr && follows) {
+    ++len;
+  } else {
+    CloseRun(first, len);
+    first = W;
+    len = 1;
+  }
+}
+
 // What the reformat test of the one-pass form compares: the texts as read,
 // the same with letters folded ("icas"), or nothing ("rovr").
 enum class RefmTest { Exact, Folded, None };
@@ -393,26 +405,14 @@ bool OnePass(Run& R) {
       W->WkSRefm = true;
       P->WkSRefm = true;
       CloseRun(matOpen, matLen);
-      if (refOpen != nullptr && follows) {
-        ++refLen;
-      } else {
-        CloseRun(refOpen, refLen);
-        refOpen = W;
-        refLen = 1;
-      }
+      ExtendOrOpen(refOpen, refLen, W, follows);
       ++t.reformed;
       if (loRefm && P->LPartCP != nullptr)
         std::memcpy(P->LchP, P->LPartCP, static_cast<std::size_t>(P->UCLnLen));
       continue;
     }
     CloseRun(refOpen, refLen);
-    if (matOpen != nullptr && follows) {
-      ++matLen;
-    } else {
-      CloseRun(matOpen, matLen);
-      matOpen = W;
-      matLen = 1;
-    }
+    ExtendOrOpen(matOpen, matLen, W, follows);
     // The lines that follow in the same run take the short way.
     const int from = i;
     i = ExtendMatchRun<T>(L, O, i, nLines, next);
